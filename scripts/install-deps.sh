@@ -1,0 +1,41 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the demo need.
+# Only what is missing is installed; sudo is used when not root.
+set -eu
+
+PACKAGES="
+build-essential cmake ninja-build ccache pkg-config git
+libgtest-dev libgmock-dev googletest libbenchmark-dev
+qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
+libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
+libzxing-dev libjpeg62-turbo-dev libxlsxwriter-dev pxlib-dev libcups2-dev
+fonts-liberation xvfb
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing="$missing $p"
+    fi
+done
+
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+echo "Installing:$missing"
+# The Firebird server package must not start its system service here:
+# the tests run their own private server on loopback.
+policy=/usr/sbin/policy-rc.d
+created_policy=0
+if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod +x "$policy"
+    created_policy=1
+fi
+cleanup() { [ "$created_policy" -eq 1 ] && $SUDO rm -f "$policy"; }
+trap cleanup EXIT
+
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace melvorn::db {
+
+// A failure reported by the database engine (or by this layer while talking
+// to it). Keeps the engine's codes and its message text.
+class DbError : public std::runtime_error
+{
+public:
+    DbError(QString call, QString message, std::vector<std::intptr_t> status = {},
+            int sqlCode = 0, QString sqlState = {});
+
+    const QString &call() const { return m_call; }        // what this layer was doing
+    const QString &message() const { return m_message; }  // the engine's text, lines joined by '\n'
+    int sqlCode() const { return m_sqlCode; }
+    const QString &sqlState() const { return m_sqlState; }
+    // First engine (gds) code of the status vector, 0 when none.
+    std::intptr_t gdsCode() const;
+    bool hasCode(std::intptr_t gds) const;
+    // The whole status vector as the engine gave it.
+    const std::vector<std::intptr_t> &status() const { return m_status; }
+
+    // The database file does not exist (and nothing else went wrong).
+    bool isFileMissing() const;
+    // Another transaction holds the row, or the update conflicts with one.
+    bool isLockConflict() const;
+    // Object (table, generator, ...) already exists.
+    bool isAlreadyExists() const;
+
+private:
+    QString m_call;
+    QString m_message;
+    std::vector<std::intptr_t> m_status;
+    int m_sqlCode = 0;
+    QString m_sqlState;
+};
+
+} // namespace melvorn::db

@@ -27,7 +27,8 @@ public:
     const std::vector<std::intptr_t> &status() const { return m_status; }
 
     // The database file does not exist (and nothing else went wrong).
-    bool isFileMissing() const;
+    bool isFileMissing() const { return m_fileMissing; }
+    void setFileMissing(bool missing) { m_fileMissing = missing; }
     // Another transaction holds the row, or the update conflicts with one.
     bool isLockConflict() const;
     // Object (table, generator, ...) already exists.
@@ -39,6 +40,7 @@ private:
     std::vector<std::intptr_t> m_status;
     int m_sqlCode = 0;
     QString m_sqlState;
+    bool m_fileMissing = false;
 };
 
 } // namespace melvorn::db

@@ -148,7 +148,7 @@ public:
     const ColumnInfo &column(int index);
     const std::vector<ColumnInfo> &columns();
     int columnIndex(const QString &name); // by alias, without regard to case; -1 when absent
-    FieldRef field(int index) const { return FieldRef(*this, index); }
+    FieldRef field(int index) { return FieldRef(*this, index); }
     FieldRef field(const QString &name); // throws DbError for an unknown name
 
     struct Impl;

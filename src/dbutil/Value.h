@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <cstdint>
+#include <type_traits>
 #include <variant>
 
 namespace melvorn::db {
@@ -59,8 +60,9 @@ public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool v) : m_v(v) {}
-    Value(int v) : m_v(std::int64_t(v)) {}
-    Value(std::int64_t v) : m_v(v) {}
+    template <typename T>
+        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+    Value(T v) : m_v(std::int64_t(v)) {}
     Value(double v) : m_v(v) {}
     Value(Decimal v) : m_v(v) {}
     Value(const QString &v) : m_v(v) {}
@@ -77,6 +79,7 @@ public:
     bool toBool() const;
     std::int64_t toInt64() const;  // decimals and doubles rounded half away from zero
     double toDouble() const;
+    Decimal toDecimal() const;     // non-decimals as scale 0 (doubles rounded)
     QString toString() const;      // plain text: '.' decimal point, ISO dates (not for display)
     QByteArray toBytes() const;
     QDate toDate() const;

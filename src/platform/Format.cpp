@@ -374,14 +374,9 @@ QString formatDateTime(const QString &fmt, const QDate &date, const QTime &time)
                               : QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
             break;
         case 'M':
+        case 'D': // longer runs (names of days and months) are not supported
             if (count <= 2)
-                number(d.month());
-            else
-                out += run;
-            break;
-        case 'D':
-            if (count <= 2)
-                number(d.day());
+                number(token == QLatin1Char('M') ? d.month() : d.day());
             else
                 out += run;
             break;

@@ -1,3 +1,5 @@
+#include "platform/MessageRecorder.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -20,6 +22,9 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A message recorder's failure (an unscripted question) fails the running test.
+    melvorn::messages::ScopedMessageRecorder::setFailureHandler(
+        [](const QString &failure) { ADD_FAILURE() << failure.toStdString(); });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -130,36 +130,35 @@ int TTurniCalculator::cercaFine(int uscita) const
     return uscita;
 }
 
-// Slots never run past the end of the day: a slot that would end after
-// 23:59 (or start before 00:00) does not exist.
 int TTurniCalculator::ArrotondaInizio(const TOrario &R, int T) const
 {
-    if (!m_params || !m_params->ArrotondamentoAttivo())
-        return T;
-    const int step = m_params->MinutiStep;
-    const int tolleranza = m_params->MinutiTolleranza;
-    for (int s = R.Inizio(); R.Contains(s); s += step) {
-        if (s <= T && T <= s + tolleranza)
-            return s;
-        if (s <= T && T <= s + step && s + step < MinutiGiorno)
-            return s + step;
-    }
-    return T;
+    return arrotonda(R, T, +1);
 }
 
 int TTurniCalculator::ArrotondaFine(const TOrario &R, int T) const
 {
+    return arrotonda(R, T, -1);
+}
+
+// Walks the slots of R from its start (verso +1) or back from its end
+// (verso -1): T within the tolerance of a slot's edge goes to that edge,
+// else T within the slot goes to its other edge. Slots never run past the
+// day: a slot that would end after 23:59 or before 00:00 does not exist.
+int TTurniCalculator::arrotonda(const TOrario &r, int t, int verso) const
+{
     if (!m_params || !m_params->ArrotondamentoAttivo())
-        return T;
-    const int step = m_params->MinutiStep;
-    const int tolleranza = m_params->MinutiTolleranza;
-    for (int e = R.Fine(); R.Contains(e); e -= step) {
-        if (e - tolleranza <= T && T <= e)
-            return e;
-        if (e - step <= T && T <= e && e - step >= 0)
-            return e - step;
+        return t;
+    const int step = verso * m_params->MinutiStep;
+    const int tolleranza = verso * m_params->MinutiTolleranza;
+    const auto tra = [t](int bordo, int altro) { return std::min(bordo, altro) <= t && t <= std::max(bordo, altro); };
+    for (int bordo = verso > 0 ? r.Inizio() : r.Fine(); r.Contains(bordo); bordo += step) {
+        if (tra(bordo, bordo + tolleranza))
+            return bordo;
+        const int altro = bordo + step;
+        if (tra(bordo, altro) && altro >= 0 && altro < MinutiGiorno)
+            return altro;
     }
-    return T;
+    return t;
 }
 
 // Lateness and overtime are clipped to the shift, so that a shift lying

@@ -62,6 +62,7 @@ private:
     void costruisciRanges(int turno);
     std::optional<int> cercaInizio(int entrata) const;
     int cercaFine(int uscita) const;
+    int arrotonda(const TOrario &r, int t, int verso) const;
     void ripartisci();
 
     const TTurniCalculatorParams *m_params = nullptr;

@@ -23,6 +23,22 @@ QString esitoValida(const TestiContratto &testi)
     return {};
 }
 
+struct CasoValida
+{
+    const char *nome;
+    TestiContratto testi;
+    const char *messaggio; // empty: valid
+};
+
+template<size_t N>
+void verifica(const CasoValida (&casi)[N])
+{
+    for (const CasoValida &c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(esitoValida(c.testi), QString::fromUtf8(c.messaggio));
+    }
+}
+
 } // namespace
 
 TEST(OrariContratto, BuildsTheThreeSchedules)
@@ -74,12 +90,7 @@ TEST(OrariContratto, DayKindsWithoutTurnsAreAbsent)
 
 TEST(OrariContratto, ValidationMessages)
 {
-    struct Caso
-    {
-        const char *nome;
-        TestiContratto testi;
-        const char *messaggio; // empty: valid
-    } casi[] = {
+    const CasoValida casi[] = {
         {"nothing", {}, "Nessun orario Std. impostato"},
         {"holidays only", {.IniFeEcc1 = "08:00", .FinFeEcc1 = "12:00"}, "Nessun orario Std. impostato"},
         {"turn 2 only", {.IniStd2 = "14:00", .FinStd2 = "18:00"}, ""},
@@ -139,22 +150,14 @@ TEST(OrariContratto, ValidationMessages)
         {"ecc 2 without std 2", {.IniStd1 = "08:00", .FinStd1 = "12:00", .IniEcc2 = "19:00", .FinEcc2 = "20:00"},
          ""},
     };
-    for (const Caso &c : casi) {
-        SCOPED_TRACE(c.nome);
-        EXPECT_EQ(esitoValida(c.testi), QString::fromUtf8(c.messaggio));
-    }
+    verifica(casi);
 }
 
 // The first failing check wins: each kind's turns before its overlap, every
 // kind before the extension checks, turn 1 before turn 2.
 TEST(OrariContratto, ValidationOrder)
 {
-    struct Caso
-    {
-        const char *nome;
-        TestiContratto testi;
-        const char *messaggio;
-    } casi[] = {
+    const CasoValida casi[] = {
         {"std before ecc",
          {.IniStd1 = "12:00", .FinStd1 = "08:00", .IniEcc1 = "09:00", .FinEcc1 = "07:00"},
          "Orario Std.1 - Range non valido (12:00 - 08:00)"},
@@ -178,22 +181,14 @@ TEST(OrariContratto, ValidationOrder)
           .IniEcc1 = "08:00", .FinEcc1 = "12:00", .IniEcc2 = "19:00", .FinEcc2 = "20:00"},
          "Orario Ecc.1 non può coincidere o essere incluso nell'orario Std.1"},
     };
-    for (const Caso &c : casi) {
-        SCOPED_TRACE(c.nome);
-        EXPECT_EQ(esitoValida(c.testi), QString::fromUtf8(c.messaggio));
-    }
+    verifica(casi);
 }
 
 // A stored time that is not "hh:nn" is reported as such, before the checks
 // of its range, instead of being read as some other time.
 TEST(OrariContratto, TextsThatAreNotTimesFailWithTheirOwnMessage)
 {
-    struct Caso
-    {
-        const char *nome;
-        TestiContratto testi;
-        const char *messaggio;
-    } casi[] = {
+    const CasoValida casi[] = {
         {"hour 25", {.IniStd1 = "25:00", .FinStd1 = "12:00"}, "Orario Std.1 - Ora di inizio non valida (25:00)"},
         {"dot", {.IniStd1 = "08:00", .FinStd1 = "8.30"}, "Orario Std.1 - Ora di fine non valida (8.30)"},
         {"both bad, start first", {.IniStd1 = "8:00", .FinStd1 = "12.00"},
@@ -208,8 +203,5 @@ TEST(OrariContratto, TextsThatAreNotTimesFailWithTheirOwnMessage)
          "Orario Std.1 - Range non valido (13:00 - 12:00)"},
         {"blanks around a valid time", {.IniStd1 = " 08:00", .FinStd1 = "12:00 "}, ""},
     };
-    for (const Caso &c : casi) {
-        SCOPED_TRACE(c.nome);
-        EXPECT_EQ(esitoValida(c.testi), QString::fromUtf8(c.messaggio));
-    }
+    verifica(casi);
 }

@@ -69,66 +69,58 @@ TEST(TurniCalculatorParams, Checks)
     }
 }
 
-TEST(TurniCalculator, RoundsStartsToTheSlotsOfTheRange)
+TEST(TurniCalculator, RoundsToTheSlotsOfTheRange)
 {
+    enum Lato { Inizio, Fine };
     struct Caso
     {
+        Lato lato;
         const TTurniCalculatorParams *params;
         const char *inizio, *fine, *t, *atteso;
     } casi[] = {
-        {&step15tol7, "08:00", "12:00", "08:00", "08:00"},
-        {&step15tol7, "08:00", "12:00", "08:05", "08:00"},
-        {&step15tol7, "08:00", "12:00", "08:07", "08:00"},
-        {&step15tol7, "08:00", "12:00", "08:08", "08:15"},
-        {&step15tol7, "08:00", "12:00", "08:22", "08:15"},
-        {&step15tol7, "08:00", "12:00", "08:23", "08:30"},
-        {&step15tol7, "08:00", "12:00", "11:55", "12:00"},
-        {&step15tol7, "08:00", "12:00", "12:00", "12:00"},
+        {Inizio, &step15tol7, "08:00", "12:00", "08:00", "08:00"},
+        {Inizio, &step15tol7, "08:00", "12:00", "08:05", "08:00"},
+        {Inizio, &step15tol7, "08:00", "12:00", "08:07", "08:00"},
+        {Inizio, &step15tol7, "08:00", "12:00", "08:08", "08:15"},
+        {Inizio, &step15tol7, "08:00", "12:00", "08:22", "08:15"},
+        {Inizio, &step15tol7, "08:00", "12:00", "08:23", "08:30"},
+        {Inizio, &step15tol7, "08:00", "12:00", "11:55", "12:00"},
+        {Inizio, &step15tol7, "08:00", "12:00", "12:00", "12:00"},
         // Slots count from the range's start, not from the hour.
-        {&step15tol7, "07:50", "09:00", "07:59", "08:05"},
+        {Inizio, &step15tol7, "07:50", "09:00", "07:59", "08:05"},
         // The last slot of the day would end after 23:59.
-        {&step15tol7, "23:00", "23:59", "23:50", "23:45"},
-        {&step15tol7, "23:00", "23:59", "23:53", "23:53"},
-        {&senzaArrotondamento, "08:00", "12:00", "08:05", "08:05"},
-        {&soloStep, "08:00", "12:00", "08:05", "08:05"},
-        {&stepUgualeTol, "08:00", "12:00", "08:10", "08:00"},
-        {&stepUgualeTol, "08:00", "12:00", "08:11", "08:10"},
-        {&tolOltreStep, "08:00", "12:00", "08:15", "08:00"},
-        {&tolOltreStep, "08:00", "12:00", "08:16", "08:10"},
-    };
-    for (const Caso &c : casi) {
-        SCOPED_TRACE(testing::Message() << c.inizio << "-" << c.fine << " " << c.t);
-        const TTurniCalculator calc(c.params);
-        EXPECT_EQ(TOrario::TestoOra(calc.ArrotondaInizio(TOrario(ora(c.inizio), ora(c.fine)), ora(c.t))),
-                  QString::fromLatin1(c.atteso));
-    }
-}
+        {Inizio, &step15tol7, "23:00", "23:59", "23:50", "23:45"},
+        {Inizio, &step15tol7, "23:00", "23:59", "23:53", "23:53"},
+        {Inizio, &senzaArrotondamento, "08:00", "12:00", "08:05", "08:05"},
+        {Inizio, &soloStep, "08:00", "12:00", "08:05", "08:05"},
+        {Inizio, &stepUgualeTol, "08:00", "12:00", "08:10", "08:00"},
+        {Inizio, &stepUgualeTol, "08:00", "12:00", "08:11", "08:10"},
+        {Inizio, &tolOltreStep, "08:00", "12:00", "08:15", "08:00"},
+        {Inizio, &tolOltreStep, "08:00", "12:00", "08:16", "08:10"},
 
-TEST(TurniCalculator, RoundsEndsToTheSlotsOfTheRange)
-{
-    struct Caso
-    {
-        const TTurniCalculatorParams *params;
-        const char *inizio, *fine, *t, *atteso;
-    } casi[] = {
-        {&step15tol7, "13:00", "17:00", "17:00", "17:00"},
-        {&step15tol7, "13:00", "17:00", "16:55", "17:00"},
-        {&step15tol7, "13:00", "17:00", "16:53", "17:00"},
-        {&step15tol7, "13:00", "17:00", "16:52", "16:45"},
-        {&step15tol7, "13:00", "17:00", "16:40", "16:45"},
-        {&step15tol7, "13:00", "17:00", "16:37", "16:30"},
-        {&step15tol7, "13:00", "17:00", "13:05", "13:00"},
-        {&senzaArrotondamento, "13:00", "17:00", "16:52", "16:52"},
-        {&stepUgualeTol, "13:00", "17:00", "16:50", "17:00"},
-        {&stepUgualeTol, "13:00", "17:00", "16:49", "16:50"},
-        {&tolOltreStep, "13:00", "17:00", "16:45", "17:00"},
-        {&tolOltreStep, "13:00", "17:00", "16:44", "16:50"},
+        {Fine, &step15tol7, "13:00", "17:00", "17:00", "17:00"},
+        {Fine, &step15tol7, "13:00", "17:00", "16:55", "17:00"},
+        {Fine, &step15tol7, "13:00", "17:00", "16:53", "17:00"},
+        {Fine, &step15tol7, "13:00", "17:00", "16:52", "16:45"},
+        {Fine, &step15tol7, "13:00", "17:00", "16:40", "16:45"},
+        {Fine, &step15tol7, "13:00", "17:00", "16:37", "16:30"},
+        {Fine, &step15tol7, "13:00", "17:00", "13:05", "13:00"},
+        {Fine, &step15tol7, "13:10", "17:00", "13:12", "13:15"},
+        // The first slot of the day would start before 00:00.
+        {Fine, &step15tol7, "00:01", "00:12", "00:03", "00:03"},
+        {Fine, &senzaArrotondamento, "13:00", "17:00", "16:52", "16:52"},
+        {Fine, &stepUgualeTol, "13:00", "17:00", "16:50", "17:00"},
+        {Fine, &stepUgualeTol, "13:00", "17:00", "16:49", "16:50"},
+        {Fine, &tolOltreStep, "13:00", "17:00", "16:45", "17:00"},
+        {Fine, &tolOltreStep, "13:00", "17:00", "16:44", "16:50"},
     };
     for (const Caso &c : casi) {
-        SCOPED_TRACE(testing::Message() << c.inizio << "-" << c.fine << " " << c.t);
+        SCOPED_TRACE(testing::Message() << (c.lato == Inizio ? "start " : "end ") << c.inizio << "-" << c.fine
+                                        << " " << c.t);
         const TTurniCalculator calc(c.params);
-        EXPECT_EQ(TOrario::TestoOra(calc.ArrotondaFine(TOrario(ora(c.inizio), ora(c.fine)), ora(c.t))),
-                  QString::fromLatin1(c.atteso));
+        const TOrario range(ora(c.inizio), ora(c.fine));
+        const int arrotondato = c.lato == Inizio ? calc.ArrotondaInizio(range, ora(c.t)) : calc.ArrotondaFine(range, ora(c.t));
+        EXPECT_EQ(TOrario::TestoOra(arrotondato), QString::fromLatin1(c.atteso));
     }
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDate>
+#include <QtGlobal>
+
+namespace melvorn::attendance {
+
+// A payroll month.
+class TAnnoMese
+{
+public:
+    TAnnoMese(quint16 Anno, quint16 Mese) : m_anno(Anno), m_mese(Mese) {}
+
+    quint16 Anno() const { return m_anno; }
+    quint16 Mese() const { return m_mese; }
+    int GiorniDelMese() const;
+    // Day Giorno (from 1) of the month.
+    QDate Data(int Giorno) const;
+
+private:
+    quint16 m_anno;
+    quint16 m_mese;
+};
+
+// Gregorian Easter Sunday of the year.
+QDate Pasqua(int Anno);
+// Easter Sunday and Monday and the fixed national holidays.
+bool Festivo(const QDate &Data);
+
+} // namespace melvorn::attendance

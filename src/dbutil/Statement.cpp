@@ -4,7 +4,7 @@
 #include "dbutil/DbError.h"
 #include "dbutil/FbImpl.h"
 #include "dbutil/Transaction.h"
-#include "platform/FormatSettings.h"
+#include "platform/Format.h"
 #include "platform/Win1252.h"
 
 #include <QtGlobal>
@@ -64,15 +64,6 @@ std::vector<ColumnInfo> describe(IMessageMetadata *meta)
         st.check("describe");
     }
     return cols;
-}
-
-// Float text with the library's decimal separator and up to 15 significant digits.
-QString floatText(double v)
-{
-    QString s = QString::number(v, 'g', 15);
-    if (s.contains(QLatin1Char('e')) && std::fabs(v) >= 1e-4 && std::fabs(v) < 1e15)
-        s = QString::number(v, 'f', 15 - int(std::floor(std::log10(std::fabs(v)))) - 1);
-    return s.replace(QLatin1Char('.'), format::settings().decimalSeparator);
 }
 
 } // namespace
@@ -851,16 +842,10 @@ QString FieldRef::displayText() const
     switch (v.type()) {
     case Value::Type::Null: return {};
     case Value::Type::Double:
-    case Value::Type::Decimal: return floatText(v.toDouble());
-    case Value::Type::Date: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case Value::Type::Time: return v.toTime().toQTime().toString(QStringLiteral("HH:mm:ss"));
-    case Value::Type::Timestamp: {
-        const Timestamp t = v.toTimestamp();
-        QString s = t.date.toString(QStringLiteral("dd/MM/yyyy"));
-        if (t.time.ticks != 0)
-            s += t.time.toQTime().toString(QStringLiteral(" HH:mm:ss"));
-        return s;
-    }
+    case Value::Type::Decimal: return format::floatToText(v.toDouble());
+    case Value::Type::Date: return format::dateToText(v.toDate());
+    case Value::Type::Time: return format::timeToText(v.toTime().toQTime());
+    case Value::Type::Timestamp: return format::dateTimeToText(v.toTimestamp().toDateTime());
     case Value::Type::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case Value::Type::Bytes: return QStringLiteral("(BLOB)");
     default: return v.toString();

@@ -1,3 +1,7 @@
+#include "dbutil/Statement.h"
+#include "dbutil/Transaction.h"
+#include "support/TempDatabase.h"
+
 #include "schema/ExternalTables.h"
 
 #include <QFile>
@@ -101,3 +105,15 @@ TEST(ExternalTables, StatementsCarryNoCommentsAndNoLongIdentifiers)
 }
 
 } // namespace
+
+TEST(ExternalTables, ApplyToAFreshDatabase)
+{
+    melvorn::test::TempDatabase tmp;
+    tmp.applyExternalTables();
+    melvorn::db::Transaction tr(tmp.db());
+    melvorn::db::Statement st(tr, QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'ZEMDIP_PRESENZE'"));
+    st.execute();
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.field(0).asInt(), 57);
+}

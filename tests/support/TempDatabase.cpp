@@ -2,6 +2,7 @@
 
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
+#include "schema/ExternalTables.h"
 
 namespace melvorn::test {
 
@@ -28,6 +29,8 @@ void TempDatabase::exec(const QStringList &statements)
     }
     guard.commit();
 }
+
+void TempDatabase::applyExternalTables() { exec(schema::externalTablesStatements()); }
 
 std::unique_ptr<db::Database> TempDatabase::attachAnother() const
 {

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using namespace melvorn;
 using namespace melvorn::db;
 using melvorn::test::DatabaseTest;
 using melvorn::test::rows;
+using melvorn::test::Rows;
 
 namespace {
 
@@ -35,10 +37,9 @@ protected:
     // Transactions of this attachment still open, besides the one asking.
     int openTransactions()
     {
-        return rows(db(), QStringLiteral("SELECT COUNT(*) - 1 FROM MON$TRANSACTIONS "
-                                         "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
-            .value(0)
-            .toInt();
+        return std::stoi(rows(db(), QStringLiteral("SELECT COUNT(*) - 1 FROM MON$TRANSACTIONS "
+                                                   "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+                             .at(0));
     }
 };
 
@@ -85,7 +86,7 @@ TEST_F(DbRoutinesTest, SettingParametersRollsBackTheActiveTransaction)
     ImpostaParametriTransazione(t, TpbSet(132));
     EXPECT_FALSE(t.isActive());
     EXPECT_EQ(t.params(), kConcurrencyNowait);
-    EXPECT_EQ(rows(db(), QStringLiteral("SELECT COUNT(*) FROM ORDC")), QStringList{QStringLiteral("5")});
+    EXPECT_EQ(rows(db(), QStringLiteral("SELECT COUNT(*) FROM ORDC")), Rows{"5"});
 }
 
 // ---------------------------------------------------------------- existence
@@ -332,7 +333,7 @@ TEST_F(DbRoutinesTest, LiteralsReadBackAsTheirValues)
     for (size_t i = 0; i < std::size(values); ++i) {
         const QString sql =
             QStringLiteral("SELECT CAST(%1 AS %2) FROM RDB$DATABASE").arg(LetteraleSQL(values[i]), types[i]);
-        EXPECT_EQ(rows(db(), sql), QStringList{values[i].toString()}) << sql.toStdString();
+        EXPECT_EQ(rows(db(), sql), Rows{values[i].toString().toStdString()}) << sql.toStdString();
     }
 }
 

@@ -14,6 +14,7 @@ using namespace melvorn;
 using namespace melvorn::db;
 using melvorn::test::DatabaseTest;
 using melvorn::test::rows;
+using melvorn::test::Rows;
 
 namespace {
 
@@ -48,7 +49,7 @@ protected:
     }
 
     std::int64_t writes() { return LeggiGeneratore(QStringLiteral("WRITES"), db(), 0); }
-    QStringList stored()
+    Rows stored()
     {
         return rows(db(), QStringLiteral("SELECT CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, POSX, POSY, DIMX, DIMY, "
                                          "INFO3 FROM STOPOS1 ORDER BY 1, 2, 3"));
@@ -110,7 +111,7 @@ TEST_F(PosizioneTest, BufferedQueryPostsEditsAndAppendsThroughTheUpdateObject)
     EXPECT_EQ(q.rowCount(), 2);
     t.commit();
     EXPECT_EQ(rows(db(), QStringLiteral("SELECT CODICESITUAZIONE, POSX, POSY, INFO5 FROM STOPOS1 ORDER BY 1")),
-              (QStringList{QStringLiteral("1|20|null|L'a"), QStringLiteral("2|null|-5|null")}));
+              (Rows{"1|20|null|L'a", "2|null|-5|null"}));
 }
 
 TEST_F(PosizioneTest, FailedPostKeepsTheEditAndStoresNothing)
@@ -147,8 +148,8 @@ TEST_F(PosizioneTest, PositionIsStoredOnceAndRewrittenWhenTheWindowMoves)
     const std::int64_t before = writes();
 
     SalvaPosizioneForm(form, 7, 3, db(), 534);
-    EXPECT_EQ(stored(), (QStringList{QStringLiteral("534|3|7|120|80|640|480|null"),
-                                     QStringLiteral("534|3|8|1|2|3|4|2")}));
+    EXPECT_EQ(stored(), (Rows{"534|3|7|120|80|640|480|null",
+                                     "534|3|8|1|2|3|4|2"}));
     EXPECT_EQ(writes(), before + 1);
 
     SalvaPosizioneForm(form, 7, 3, db(), 534);
@@ -157,8 +158,8 @@ TEST_F(PosizioneTest, PositionIsStoredOnceAndRewrittenWhenTheWindowMoves)
     form.resize(640, 500);
     SalvaPosizioneForm(form, 7, 3, db(), 534);
     EXPECT_EQ(writes(), before + 2);
-    EXPECT_EQ(stored(), (QStringList{QStringLiteral("534|3|7|120|80|640|500|null"),
-                                     QStringLiteral("534|3|8|1|2|3|4|2")}));
+    EXPECT_EQ(stored(), (Rows{"534|3|7|120|80|640|500|null",
+                                     "534|3|8|1|2|3|4|2"}));
 }
 
 TEST_F(PosizioneTest, ValuesBeyondTheColumnAreClampedInsteadOfFailing)
@@ -168,7 +169,7 @@ TEST_F(PosizioneTest, ValuesBeyondTheColumnAreClampedInsteadOfFailing)
     form.resize(50000, 200);
     const std::int64_t before = writes();
     SalvaPosizioneForm(form, 7, 6, db(), 534);
-    EXPECT_EQ(stored(), QStringList{QStringLiteral("534|6|7|-32768|32767|32767|200|null")});
+    EXPECT_EQ(stored(), Rows{"534|6|7|-32768|32767|32767|200|null"});
     // The clamped values are what is compared next time.
     SalvaPosizioneForm(form, 7, 6, db(), 534);
     EXPECT_EQ(writes(), before + 1);

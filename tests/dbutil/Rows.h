@@ -7,21 +7,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 namespace melvorn::test {
+
+using Rows = std::vector<std::string>;
 
 // The rows of a select in a transaction of its own, each row its values'
 // plain text joined by '|', NULL written as "null".
-inline QStringList rows(db::Database &database, const QString &sql)
+inline Rows rows(db::Database &database, const QString &sql)
 {
     db::Transaction tr(database);
     db::Statement st(tr, sql);
     st.execute();
-    QStringList out;
+    Rows out;
     while (st.fetch()) {
         QStringList row;
         for (int i = 0; i < st.columnCount(); ++i)
             row << (st.field(i).isNull() ? QStringLiteral("null") : st.field(i).value().toString());
-        out << row.join(QLatin1Char('|'));
+        out.push_back(row.join(QLatin1Char('|')).toStdString());
     }
     return out;
 }

@@ -31,7 +31,7 @@ constexpr double kMsPerDay = 86400000.0;
 constexpr int kMemoBlobInfo = 10; // bytes after the in-record part of a memo
 constexpr int kMaxBcdDecimals = 18; // what a Decimal holds
 
-QString tr(const char *text) { return QString::fromUtf8(text); }
+QString msg(const char *text) { return QString::fromUtf8(text); }
 
 QByteArray fileName(const QString &path) { return QFile::encodeName(path); }
 
@@ -69,7 +69,7 @@ Column columnFor(const LocalField &field)
     Column c;
     c.field = field;
     const auto sizeError = [&field]() {
-        return LocalTableError(tr("Dimensione %1 non valida per il campo \"%2\"").arg(field.size).arg(field.name));
+        return LocalTableError(msg("Dimensione %1 non valida per il campo \"%2\"").arg(field.size).arg(field.name));
     };
     switch (field.kind) {
     case FieldKind::String:
@@ -109,10 +109,10 @@ Column columnFor(const LocalField &field)
         break;
     }
     case FieldKind::Unknown:
-        throw LocalTableError(tr("Tipo non valido per il campo \"%1\"").arg(field.name));
+        throw LocalTableError(msg("Tipo non valido per il campo \"%1\"").arg(field.name));
     }
     if (field.name.isEmpty())
-        throw LocalTableError(tr("Un campo della tabella non ha nome"));
+        throw LocalTableError(msg("Un campo della tabella non ha nome"));
     return c;
 }
 
@@ -149,7 +149,7 @@ Column columnFromFile(const pxfield_t &f)
         c.field.size = f.px_flen - kMemoBlobInfo;
         break;
     default:
-        throw LocalTableError(tr("Il campo \"%1\" è di un tipo non gestito").arg(c.field.name));
+        throw LocalTableError(msg("Il campo \"%1\" è di un tipo non gestito").arg(c.field.name));
     }
     return c;
 }
@@ -181,7 +181,7 @@ std::string bcdText(const Decimal &value, int decimals, const QString &fieldName
     if (v != 0)
         digits.append(size_t(decimals - scale), '0');
     if (!fitsInt64(digits, negative))
-        throw LocalTableError(tr("Il valore non sta nel campo \"%1\"").arg(fieldName));
+        throw LocalTableError(msg("Il valore non sta nel campo \"%1\"").arg(fieldName));
     if (digits.size() <= size_t(decimals))
         digits.insert(0, size_t(decimals) + 1 - digits.size(), '0');
     std::string text = negative ? "-" : "";
@@ -205,7 +205,7 @@ Decimal decimalFromBcdText(const char *text, int decimals, const QString &fieldN
     if (digits.empty())
         return Decimal{0, decimals};
     if (!fitsInt64(digits, negative))
-        throw LocalTableError(tr("Il valore del campo \"%1\" è troppo grande").arg(fieldName));
+        throw LocalTableError(msg("Il valore del campo \"%1\" è troppo grande").arg(fieldName));
     const std::uint64_t magnitude = std::stoull(digits);
     return Decimal{negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude), decimals};
 }
@@ -236,7 +236,7 @@ public:
     PxFile() : m_doc(PX_new3(errorHandler, nullptr, nullptr, nullptr, &m_error))
     {
         if (!m_doc)
-            throw LocalTableError(tr("Memoria insufficiente per aprire la tabella"));
+            throw LocalTableError(msg("Memoria insufficiente per aprire la tabella"));
     }
     ~PxFile() { release(); }
     PxFile(const PxFile &) = delete;
@@ -244,19 +244,25 @@ public:
 
     pxdoc_t *doc() const { return m_doc; }
 
-    // Opens an existing table file; with a companion ".MB" when it has memo fields.
+    // Opens an existing table file.
     void open(const QString &path, bool forWriting)
     {
         m_fp = std::fopen(fileName(path).constData(), forWriting ? "r+b" : "rb");
         if (!m_fp)
-            throw failure(tr("Impossibile aprire la tabella \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw failure(msg("Impossibile aprire la tabella \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         if (PX_open_fp(m_doc, m_fp) < 0)
-            throw failure(tr("Il file \"%1\" non è una tabella valida").arg(path));
+            throw failure(msg("Il file \"%1\" non è una tabella valida").arg(path));
         m_path = path;
     }
 
+    // Writes a new table file with the columns and no rows.
     void create(const QString &path, const std::vector<Column> &columns, int keyFields)
     {
+        m_fp = std::fopen(fileName(path).constData(), "w+b");
+        if (!m_fp)
+            throw LocalTableError(msg("Impossibile creare la tabella \"%1\": %2")
+                                      .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        // The library owns the field list from here on and frees it with the document.
         auto *fields = static_cast<pxfield_t *>(m_doc->malloc(m_doc, columns.size() * sizeof(pxfield_t), "fields"));
         for (size_t i = 0; i < columns.size(); ++i) {
             fields[i].px_fname = PX_strdup(m_doc, win1252::encode(columns[i].field.name).constData());
@@ -264,18 +270,14 @@ public:
             fields[i].px_flen = columns[i].length;
             fields[i].px_fdc = columns[i].decimals;
         }
-        m_fp = std::fopen(fileName(path).constData(), "w+b");
-        if (!m_fp || PX_create_fp(m_doc, fields, int(columns.size()), m_fp,
-                                  keyFields > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0) {
-            if (!m_fp)
-                m_error = QString::fromLocal8Bit(std::strerror(errno));
-            throw failure(tr("Impossibile creare la tabella \"%1\"").arg(path));
-        }
+        if (PX_create_fp(m_doc, fields, int(columns.size()), m_fp,
+                         keyFields > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
+            throw failure(msg("Impossibile creare la tabella \"%1\"").arg(path));
         m_path = path;
         const QByteArray name = win1252::encode(QFileInfo(path).completeBaseName());
         if ((keyFields > 0 && PX_set_value(m_doc, "numprimkeys", float(keyFields)) < 0)
             || PX_set_tablename(m_doc, name.constData()) < 0)
-            throw failure(tr("Impossibile creare la tabella \"%1\"").arg(path));
+            throw failure(msg("Impossibile creare la tabella \"%1\"").arg(path));
     }
 
     // Right after create(): creates the companion memo file (its header block).
@@ -283,7 +285,7 @@ public:
     {
         const QString blobPath = companionPath(m_path, "MB");
         if (PX_set_blob_file(m_doc, fileName(blobPath).constData()) < 0)
-            throw failure(tr("Impossibile creare il file dei memo \"%1\"").arg(blobPath));
+            throw failure(msg("Impossibile creare il file dei memo \"%1\"").arg(blobPath));
     }
 
     // Writes everything out; throws when the data could not be written.
@@ -291,7 +293,7 @@ public:
     {
         const bool ok = release();
         if (!ok)
-            throw LocalTableError(tr("Errore nella scrittura della tabella \"%1\"").arg(m_path));
+            throw LocalTableError(msg("Errore nella scrittura della tabella \"%1\"").arg(m_path));
     }
 
     LocalTableError failure(const QString &text) const
@@ -337,10 +339,10 @@ public:
     {
         m_file.setFileName(path);
         if (!m_file.open(forWriting ? QIODevice::ReadWrite : QIODevice::ReadOnly))
-            throw LocalTableError(tr("Impossibile aprire il file dei memo \"%1\": %2").arg(path, m_file.errorString()));
+            throw LocalTableError(msg("Impossibile aprire il file dei memo \"%1\": %2").arg(path, m_file.errorString()));
         m_nextBlock = (m_file.size() + BlockSize - 1) / BlockSize;
         if (m_nextBlock < 1)
-            throw LocalTableError(tr("Il file dei memo \"%1\" non è valido").arg(path));
+            throw LocalTableError(msg("Il file dei memo \"%1\" non è valido").arg(path));
     }
 
     void put(char *field, int length, const QByteArray &value, const QString &fieldName)
@@ -354,7 +356,7 @@ public:
             const qint64 blocks = (value.size() + kHeader2 + BlockSize - 1) / BlockSize;
             const qint64 offset = m_nextBlock * BlockSize;
             if (offset > 0xffffff00LL || blocks > 0xffff)
-                throw LocalTableError(tr("Il memo del campo \"%1\" non sta nel file dei memo").arg(fieldName));
+                throw LocalTableError(msg("Il memo del campo \"%1\" non sta nel file dei memo").arg(fieldName));
             mod = ++m_mod;
             char header[kHeader2] = {2};
             putLe(header + 1, std::uint16_t(blocks));
@@ -364,7 +366,7 @@ public:
             std::memcpy(block.data(), header, kHeader2);
             std::memcpy(block.data() + kHeader2, value.constData(), size_t(value.size()));
             if (!m_file.seek(offset) || m_file.write(block) != block.size())
-                throw LocalTableError(tr("Impossibile scrivere il memo del campo \"%1\"").arg(fieldName));
+                throw LocalTableError(msg("Impossibile scrivere il memo del campo \"%1\"").arg(fieldName));
             m_nextBlock += blocks;
             reference = std::uint32_t(offset) | 0xff;
         }
@@ -387,7 +389,7 @@ public:
         const qint64 offset = reference & 0xffffff00u;
         const int index = int(reference & 0xffu);
         const auto fail = [&fieldName]() {
-            return LocalTableError(tr("Impossibile leggere il memo del campo \"%1\"").arg(fieldName));
+            return LocalTableError(msg("Impossibile leggere il memo del campo \"%1\"").arg(fieldName));
         };
         if (!m_file.isOpen() || offset == 0 || !m_file.seek(offset))
             throw fail();
@@ -522,7 +524,7 @@ struct LocalTable::Impl
         if (w)
             w->finish();
         if (!memoOk)
-            throw LocalTableError(tr("Errore nella scrittura dei memo della tabella"));
+            throw LocalTableError(msg("Errore nella scrittura dei memo della tabella"));
     }
 
     // Writes the table file anew, with no rows, under an exclusive lock.
@@ -545,11 +547,11 @@ public:
             return;
         m_fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC | (mode == Mode::Create ? O_CREAT : 0), 0666);
         if (m_fd < 0)
-            throw LocalTableError(tr("Impossibile aprire la tabella \"%1\": %2")
+            throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
                                       .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
         if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(m_fd);
-            throw LocalTableError(tr("La tabella \"%1\" è in uso da un altro utente o programma").arg(name));
+            throw LocalTableError(msg("La tabella \"%1\" è in uso da un altro utente o programma").arg(name));
         }
     }
     ~LocalTableLock()
@@ -568,7 +570,7 @@ void LocalTable::Impl::rebuild(const QString &path, const QString &name, const s
                                 bool create)
 {
     if (lock == Lock::Shared)
-        throw LocalTableError(tr("La tabella \"%1\" deve essere chiusa o aperta in modo esclusivo").arg(name));
+        throw LocalTableError(msg("La tabella \"%1\" deve essere chiusa o aperta in modo esclusivo").arg(name));
     closeWriter();
     LocalTableLock held(lock == Lock::Exclusive ? lockFd : -1, path, name,
                         create ? LocalTableLock::Mode::Create : LocalTableLock::Mode::Existing);
@@ -589,7 +591,7 @@ void LocalTable::Impl::encode(pxdoc_t *doc, MemoFile *memo, char *record, const 
         if (v.isNull())
             continue;
         const auto outOfRange = [&c, &v]() {
-            return LocalTableError(tr("Il valore %1 non sta nel campo \"%2\"").arg(v.toString(), c.field.name));
+            return LocalTableError(msg("Il valore %1 non sta nel campo \"%2\"").arg(v.toString(), c.field.name));
         };
         switch (c.pxType) {
         case pxfAlpha: {
@@ -678,7 +680,7 @@ Value LocalTable::Impl::decode(pxdoc_t *doc, MemoFile *memo, char *record, const
             return {};
         char *text = nullptr;
         if (PX_get_data_bcd(doc, reinterpret_cast<unsigned char *>(data), c.decimals, &text) <= 0 || !text)
-            throw LocalTableError(tr("Valore non valido nel campo \"%1\"").arg(c.field.name));
+            throw LocalTableError(msg("Valore non valido nel campo \"%1\"").arg(c.field.name));
         const Decimal value = [&]() {
             struct Free
             {
@@ -742,14 +744,14 @@ LocalTable::~LocalTable()
 void LocalTable::setDatabaseName(const QString &name)
 {
     if (isOpen())
-        throw LocalTableError(tr("Impossibile cambiare la cartella di una tabella aperta"));
+        throw LocalTableError(msg("Impossibile cambiare la cartella di una tabella aperta"));
     m_databaseName = name;
 }
 
 void LocalTable::setTableName(const QString &name)
 {
     if (isOpen())
-        throw LocalTableError(tr("Impossibile cambiare il nome di una tabella aperta"));
+        throw LocalTableError(msg("Impossibile cambiare il nome di una tabella aperta"));
     m_tableName = name;
 }
 
@@ -766,7 +768,7 @@ bool LocalTable::exists() const
 void LocalTable::createTable(const std::vector<LocalField> &fields, int keyFields)
 {
     if (fields.empty() || keyFields < 0 || keyFields > int(fields.size()))
-        throw LocalTableError(tr("Struttura non valida per la tabella \"%1\"").arg(m_tableName));
+        throw LocalTableError(msg("Struttura non valida per la tabella \"%1\"").arg(m_tableName));
     std::vector<Column> columns;
     for (const LocalField &f : fields)
         columns.push_back(columnFor(f));
@@ -776,15 +778,15 @@ void LocalTable::createTable(const std::vector<LocalField> &fields, int keyField
 void LocalTable::deleteTable()
 {
     if (isOpen())
-        throw LocalTableError(tr("Impossibile eliminare la tabella aperta \"%1\"").arg(m_tableName));
+        throw LocalTableError(msg("Impossibile eliminare la tabella aperta \"%1\"").arg(m_tableName));
     const QString path = filePath();
     if (!exists())
-        throw LocalTableError(tr("La tabella \"%1\" non esiste").arg(m_tableName));
+        throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
     LocalTableLock lock(-1, path, m_tableName, LocalTableLock::Mode::Existing);
     for (const char *ext : {"MB", "PX"})
         QFile::remove(companionPath(path, ext));
     if (!QFile::remove(path))
-        throw LocalTableError(tr("Impossibile eliminare la tabella \"%1\"").arg(m_tableName));
+        throw LocalTableError(msg("Impossibile eliminare la tabella \"%1\"").arg(m_tableName));
 }
 
 void LocalTable::emptyTable()
@@ -795,7 +797,7 @@ void LocalTable::emptyTable()
         return;
     }
     if (!exists())
-        throw LocalTableError(tr("La tabella \"%1\" non esiste").arg(m_tableName));
+        throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
     // Read the structure under the lock, so that nobody changes it in between.
     const QString path = filePath();
     LocalTableLock lock(-1, path, m_tableName, LocalTableLock::Mode::Existing);
@@ -810,14 +812,14 @@ void LocalTable::open()
         return;
     const QString path = filePath();
     if (!exists())
-        throw LocalTableError(tr("La tabella \"%1\" non esiste").arg(m_tableName));
+        throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
     const int fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        throw LocalTableError(tr("Impossibile aprire la tabella \"%1\": %2")
+        throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
                                   .arg(m_tableName, QString::fromLocal8Bit(std::strerror(errno))));
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         ::close(fd);
-        throw LocalTableError(tr("La tabella \"%1\" è in uso esclusivo da un altro utente o programma").arg(m_tableName));
+        throw LocalTableError(msg("La tabella \"%1\" è in uso esclusivo da un altro utente o programma").arg(m_tableName));
     }
     try {
         d->readStructure(path);
@@ -834,17 +836,17 @@ void LocalTable::openExclusive()
     if (d->lock == Impl::Lock::Exclusive)
         return;
     if (isOpen())
-        throw LocalTableError(tr("La tabella \"%1\" è già aperta in modo condiviso").arg(m_tableName));
+        throw LocalTableError(msg("La tabella \"%1\" è già aperta in modo condiviso").arg(m_tableName));
     const QString path = filePath();
     if (!exists())
-        throw LocalTableError(tr("La tabella \"%1\" non esiste").arg(m_tableName));
+        throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
     const int fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        throw LocalTableError(tr("Impossibile aprire la tabella \"%1\": %2")
+        throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
                                   .arg(m_tableName, QString::fromLocal8Bit(std::strerror(errno))));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        throw LocalTableError(tr("La tabella \"%1\" è in uso da un altro utente o programma").arg(m_tableName));
+        throw LocalTableError(msg("La tabella \"%1\" è in uso da un altro utente o programma").arg(m_tableName));
     }
     try {
         d->readStructure(path);
@@ -896,9 +898,9 @@ int LocalTable::rowCount() const { return d->rowCount; }
 void LocalTable::appendRow(const std::vector<Value> &values)
 {
     if (!isOpen())
-        throw LocalTableError(tr("La tabella \"%1\" non è aperta").arg(m_tableName));
+        throw LocalTableError(msg("La tabella \"%1\" non è aperta").arg(m_tableName));
     if (values.size() != d->columns.size())
-        throw LocalTableError(tr("Numero di valori errato per la tabella \"%1\"").arg(m_tableName));
+        throw LocalTableError(msg("Numero di valori errato per la tabella \"%1\"").arg(m_tableName));
     if (!d->writer) {
         auto writer = std::make_unique<PxFile>();
         writer->open(filePath(), true);
@@ -913,14 +915,14 @@ void LocalTable::appendRow(const std::vector<Value> &values)
     QByteArray record(d->recordSize, '\0');
     d->encode(doc, d->memoWriter.get(), record.data(), values);
     if (PX_put_record(doc, record.data()) < 0)
-        throw d->writer->failure(tr("Impossibile aggiungere una riga alla tabella \"%1\"").arg(m_tableName));
+        throw d->writer->failure(msg("Impossibile aggiungere una riga alla tabella \"%1\"").arg(m_tableName));
     ++d->rowCount;
 }
 
 std::vector<std::vector<Value>> LocalTable::rows() const
 {
     if (!isOpen())
-        throw LocalTableError(tr("La tabella \"%1\" non è aperta").arg(m_tableName));
+        throw LocalTableError(msg("La tabella \"%1\" non è aperta").arg(m_tableName));
     // The library's block list goes stale after appends: read through a fresh file.
     d->closeWriter();
     PxFile file;
@@ -935,7 +937,7 @@ std::vector<std::vector<Value>> LocalTable::rows() const
     QByteArray record(d->recordSize, '\0');
     for (int r = 0; r < count; ++r) {
         if (!PX_get_record(doc, r, record.data()))
-            throw file.failure(tr("Impossibile leggere la riga %1 della tabella \"%2\"").arg(r + 1).arg(m_tableName));
+            throw file.failure(msg("Impossibile leggere la riga %1 della tabella \"%2\"").arg(r + 1).arg(m_tableName));
         std::vector<Value> row;
         row.reserve(d->columns.size());
         for (const Column &c : d->columns)

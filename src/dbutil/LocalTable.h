@@ -51,7 +51,8 @@ struct LocalField
 // anyone else holds it open (another program or another LocalTable), and
 // emptying, replacing or deleting the table needs exclusive use too (taken
 // for the moment when the table is closed). A table open in shared mode can
-// be read and appended to.
+// be read and appended to; appends are meant for one writer at a time, as
+// work tables are (each user has a work folder of their own).
 class LocalTable
 {
 public:

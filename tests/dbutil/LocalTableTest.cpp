@@ -202,6 +202,39 @@ TEST_F(LocalTableTest, FilesReadBackWithTheLibrary)
     PX_delete(doc);
 }
 
+TEST_F(LocalTableTest, ReadsMemosWrittenByTheLibrary)
+{
+    // Short memos go to shared blocks (type 3), long ones to blocks of their own (type 2).
+    const QByteArray dbPath = QFile::encodeName(path(QStringLiteral("ALTRO.DB")));
+    pxdoc_t *doc = PX_new();
+    auto *fields = static_cast<pxfield_t *>(doc->malloc(doc, 2 * sizeof(pxfield_t), "fields"));
+    fields[0] = {PX_strdup(doc, "N"), pxfShort, 2, 0};
+    fields[1] = {PX_strdup(doc, "Testo"), pxfMemoBLOb, 15, 0};
+    ASSERT_EQ(PX_create_file(doc, fields, 2, dbPath.constData(), pxfFileTypNonIndexDB), 0);
+    ASSERT_EQ(PX_set_blob_file(doc, QFile::encodeName(path(QStringLiteral("ALTRO.MB"))).constData()), 0);
+    const QByteArray memos[] = {"corto", QByteArray(100, 'a'), QByteArray(2000, 'b'), QByteArray(5000, 'c'),
+                                QByteArray(17, 'd')};
+    for (int i = 0; i < 5; ++i) {
+        char record[17] = {};
+        PX_put_data_short(doc, record, 2, short(i));
+        QByteArray memo = memos[i];
+        ASSERT_EQ(PX_put_data_blob(doc, record + 2, 15, memo.data(), int(memo.size())), 0);
+        ASSERT_GE(PX_put_record(doc, record), 0);
+    }
+    PX_close(doc);
+    PX_delete(doc);
+
+    LocalTable t(folder(), QStringLiteral("ALTRO.DB"));
+    t.open();
+    EXPECT_EQ(t.fields()[1], (LocalField{QStringLiteral("Testo"), FieldKind::Memo, 5}));
+    const auto rows = t.rows();
+    ASSERT_EQ(rows.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(rows[size_t(i)][0], Value(i));
+        EXPECT_EQ(rows[size_t(i)][1], Value(QString::fromLatin1(memos[i]))) << i;
+    }
+}
+
 TEST_F(LocalTableTest, AppendsAfterReopeningKeepEveryRow)
 {
     LocalTable t(folder(), QStringLiteral("SUMPROG.DB"));

@@ -20,6 +20,9 @@ TEditData::TEditData(QWidget *parent) : QLineEdit(parent) {}
 void TEditData::keyReleaseEvent(QKeyEvent *event)
 {
     QLineEdit::keyReleaseEvent(event);
+    // A held key is released once, however many characters it repeated.
+    if (event->isAutoRepeat())
+        return;
     switch (event->key()) {
     case Qt::Key_Cancel:
     case Qt::Key_Delete:

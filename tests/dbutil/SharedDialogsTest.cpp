@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -173,6 +174,16 @@ TEST(EditDataTest, ArrowsAndDeleteChangeNothing)
     EXPECT_EQ(edit.text(), QStringLiteral("13"));
     QTest::keyClick(&edit, Qt::Key_End);
     EXPECT_EQ(edit.text(), QStringLiteral("13/"));
+
+    // The releases of a held key come only once it is let go.
+    edit.clear();
+    QTest::keyPress(&edit, '0');
+    QTest::keyPress(&edit, '5');
+    QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"), true);
+    QApplication::sendEvent(&edit, &repeated);
+    EXPECT_EQ(edit.text(), QStringLiteral("05"));
+    QTest::keyRelease(&edit, '5');
+    EXPECT_EQ(edit.text(), QStringLiteral("05/"));
 }
 
 class SelectDirectoryTest : public ::testing::Test

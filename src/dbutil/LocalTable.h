@@ -33,6 +33,7 @@ public:
 //   Memo     text kept in a companion ".MB" file, the first `size`
 //            characters (1 to 240, 0 = 10) also in the record; Blob likewise
 //            for bytes
+// Empty texts, memos and blobs are NULL in the table.
 struct LocalField
 {
     QString name;
@@ -73,17 +74,22 @@ public:
     bool exists() const;
 
     // Creates the table with the fields, the first keyFields of them forming
-    // the primary key; an existing table of the name is replaced. A closed
-    // table stays closed; a table held exclusively is rebuilt in place and
-    // stays open.
+    // the primary key (kept in the header; rows stay in the order they are
+    // appended and no index file is written); an existing table of the name
+    // is replaced. A closed table stays closed; a table held exclusively is
+    // rebuilt in place and stays open.
     void createTable(const std::vector<LocalField> &fields, int keyFields = 0);
     // Removes the table's files; the table must be closed.
     void deleteTable();
     // Removes every row.
     void emptyTable();
 
+    // Opening an open table again does nothing; openExclusive() on a table
+    // open in shared mode is refused.
     void open();
     void openExclusive();
+    // Writes out what was appended and gives up the lock; throws when the
+    // data could not be written (the destructor closes without reporting).
     void close();
     bool isOpen() const;
     bool isExclusive() const;

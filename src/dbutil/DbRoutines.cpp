@@ -31,7 +31,8 @@ std::int64_t countByName(Transaction &t, const QString &sql, const QString &name
     return singleInt64(st);
 }
 
-std::int64_t countText(Transaction &t, const QString &sql)
+// The one value a text sent as it stands gives (a count, a generator value).
+std::int64_t singleValue(Transaction &t, const QString &sql)
 {
     Statement st(t, sql);
     st.setParseParams(false);
@@ -103,18 +104,18 @@ bool EsisteGeneratore(const QString &generatore, Transaction &t)
 
 std::int64_t ContaRecordSQL(const QString &select, Transaction &t)
 {
-    return countText(t, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n") + select + QStringLiteral("\n  )"));
+    return singleValue(t, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n") + select + QStringLiteral("\n  )"));
 }
 
 std::int64_t ContaRecordQuery(const QStringList &righe, Transaction &t)
 {
-    return countText(t, QStringLiteral("SELECT COUNT(*) FROM(\n") + righe.join(QLatin1Char('\n'))
+    return singleValue(t, QStringLiteral("SELECT COUNT(*) FROM(\n") + righe.join(QLatin1Char('\n'))
                             + QStringLiteral("\n)"));
 }
 
 std::int64_t ContaRecordTrans(Transaction &t, const QString &tabella)
 {
-    return countText(t, QStringLiteral("SELECT COUNT(*) FROM ") + tabella);
+    return singleValue(t, QStringLiteral("SELECT COUNT(*) FROM ") + tabella);
 }
 
 std::int64_t ContaRecord(Database &db, const QString &tabella)
@@ -150,7 +151,7 @@ std::int64_t ContaRecordConParametri(Statement &st)
 std::int64_t LeggiGeneratore(const QString &generatore, Database &db, std::int64_t passo)
 {
     Transaction t(db);
-    const std::int64_t v = countText(
+    const std::int64_t v = singleValue(
         t, QStringLiteral("SELECT\n  GEN_ID(%1,%2) AS VALORE\nFROM\n  RDB$DATABASE").arg(generatore).arg(passo));
     t.rollback();
     return v;
@@ -161,7 +162,7 @@ std::int32_t LeggiGenID(Database &db, const QString &generatore, std::int64_t pa
     const auto t = CreaTransazioneLettura(db);
     t->start();
     const std::int64_t v =
-        countText(*t, QStringLiteral("SELECT GEN_ID(%1,%2) FROM RDB$DATABASE").arg(generatore).arg(passo));
+        singleValue(*t, QStringLiteral("SELECT GEN_ID(%1,%2) FROM RDB$DATABASE").arg(generatore).arg(passo));
     t->rollback();
     if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
         throw DbError(QStringLiteral("LeggiGenID"),

@@ -1,12 +1,15 @@
 # Entry points for daily work: `make test` and `make demo`; `make test-asan`
-# runs the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# runs the same suite under AddressSanitizer and UndefinedBehaviorSanitizer;
+# `make fuzz` runs each fuzz target for FUZZ_SECONDS (see fuzz/).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 ENTRY      ?= ShowPresenzeControlFormX
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test test-asan demo bench clean
+.PHONY: all deps configure build test test-asan fuzz demo bench clean
 
 all: build
 
@@ -43,6 +46,15 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600
 
+# libFuzzer needs clang; its own build folder, every library instrumented.
+$(FUZZ_BUILD)/build.ninja: | deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DMELVORN_FUZZ=ON $(CMAKE_ARGS)
+
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target melvorn_fuzzers
+	./scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
+
 demo: build
 	@./scripts/demo.sh $(BUILD) $(ENTRY)
 
@@ -50,4 +62,4 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -59,8 +59,11 @@ int main(int argc, char **argv)
             }
             const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             ++replayed;
+            // As under libFuzzer, an empty input still comes with a valid pointer.
+            static const char none = 0;
+            const char *data = bytes.empty() ? &none : bytes.data();
             try {
-                LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+                LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(data), bytes.size());
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
                 ++failed;

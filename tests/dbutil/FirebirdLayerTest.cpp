@@ -90,8 +90,11 @@ TEST(Attach, FileHeldByAnotherProcessIsNotMissing)
     holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), kUser, tmp.path()});
     ASSERT_TRUE(holder.waitForStarted());
     holder.write("SELECT 'ready' FROM RDB$DATABASE;\n");
-    ASSERT_TRUE(holder.waitForReadyRead(20000));
-    ASSERT_TRUE(holder.readAllStandardOutput().contains("ready"));
+    // The answer may come in more than one piece (column title first).
+    QByteArray answer;
+    while (!answer.contains("ready") && holder.waitForReadyRead(20000))
+        answer += holder.readAllStandardOutput();
+    ASSERT_TRUE(answer.contains("ready")) << answer.toStdString();
 
     Database db;
     try {

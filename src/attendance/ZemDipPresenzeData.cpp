@@ -3,10 +3,13 @@
 #include "attendance/AnnoMese.h"
 #include "attendance/Orario.h"
 #include "attendance/ZemDipData.h"
+#include "dbutil/DbError.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 
 #include <QStringList>
+
+#include <limits>
 
 namespace melvorn::attendance {
 
@@ -188,9 +191,14 @@ std::int32_t TZemDipPresenzeDataAccess::nuovoId()
             m_tr, QStringLiteral("SELECT GEN_ID(ID_ZEMDIP_PRESENZE_COUNTER, 1) FROM RDB$DATABASE"));
     m_generatore->execute();
     m_generatore->fetch();
-    const std::int32_t id = m_generatore->field(0).asInt();
+    const std::int64_t id = m_generatore->field(0).asInt64();
     m_generatore->close();
-    return id;
+    // ID is a 32-bit column: a wrapped value would reuse or break keys.
+    if (id < 1 || id > std::numeric_limits<std::int32_t>::max())
+        throw db::DbError(QStringLiteral("ID_ZEMDIP_PRESENZE_COUNTER"),
+                          QStringLiteral("Il valore %1 del generatore ID_ZEMDIP_PRESENZE_COUNTER non è un ID valido")
+                              .arg(id));
+    return std::int32_t(id);
 }
 
 void TZemDipPresenzeDataAccess::Inserisci(TZemDipPresenzeData &Record)

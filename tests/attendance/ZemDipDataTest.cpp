@@ -3,13 +3,16 @@
 #include "attendance/ZemDipData.h"
 #include "attendance/ZemDipGiustData.h"
 #include "attendance/ZemDipPresenzeData.h"
+#include "dbutil/DbError.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "support/TempDatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <map>
+#include <tuple>
+#include <vector>
 
 using namespace melvorn;
 using namespace melvorn::attendance;
@@ -298,6 +301,23 @@ TEST_F(AttendanceTables, DeletingAMonthTouchesOnlyThatEmployeeCompanyAndPeriod)
     for (size_t i = 2; i < righeIniziali.size(); ++i)
         restanti << QString::number(righeIniziali[i].Id);
     EXPECT_EQ(righe(QStringLiteral("SELECT ID FROM ZEMDIP_PRESENZE ORDER BY ID")), restanti);
+}
+
+TEST_F(AttendanceTables, AnIdBeyondThirtyTwoBitsIsRefused)
+{
+    tmp.exec(QStringLiteral("SET GENERATOR ID_ZEMDIP_PRESENZE_COUNTER TO 2147483647"));
+    db::Transaction tr(db());
+    TZemDipPresenzeDataAccess access(tr);
+    TZemDipPresenzeData r = giornalieroPieno();
+    try {
+        access.Inserisci(r);
+        ADD_FAILURE() << "inserted with ID " << r.Id;
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Il valore 2147483648 del generatore ID_ZEMDIP_PRESENZE_COUNTER non è un ID valido"));
+    }
+    EXPECT_EQ(r.Id, 0);
+    tr.commit();
+    EXPECT_EQ(righe(QStringLiteral("SELECT COUNT(*) FROM ZEMDIP_PRESENZE")), QStringList{QStringLiteral("0")});
 }
 
 TEST_F(AttendanceTables, NothingIsCommittedByTheAccess)

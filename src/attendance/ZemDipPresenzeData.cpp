@@ -184,8 +184,8 @@ TZemDipPresenzeDataAccess::~TZemDipPresenzeDataAccess() = default;
 
 std::int32_t TZemDipPresenzeDataAccess::nuovoId()
 {
-    // Drawn in the caller's transaction: a generator step is never undone,
-    // and the import's one transaction keeps every row of the run together.
+    // Prepared once and read in the caller's transaction: a transaction of
+    // its own per ID (db::LeggiGenID) makes an import's inserts ten times slower.
     if (!m_generatore)
         m_generatore = std::make_unique<db::Statement>(
             m_tr, QStringLiteral("SELECT GEN_ID(ID_ZEMDIP_PRESENZE_COUNTER, 1) FROM RDB$DATABASE"));

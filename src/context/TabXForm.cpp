@@ -268,6 +268,7 @@ bool TTabXForm::ScriviParametroQuorvel(const QString &Intestazione, const QStrin
 bool TTabXForm::ScriviQuorvel(qint32 N)
 {
     const QString utente = QString::number(N);
+    RiavviaTransazioneUser();
     db::TransactionGuard guard(TransazioneUser);
     db::Statement righe(TransazioneUser);
     righe.setSql({QStringLiteral("SELECT * FROM TABQUORVEL WHERE"), QStringLiteral("(UTENTE=:UTENTE)AND"),
@@ -368,31 +369,32 @@ bool TTabXForm::SettaValoreTabX(const QString &Nome, const QString &Testo, bool 
     }
 }
 
-// The generator may be missing on databases that never had a TABX row; it
-// starts above the largest code, in a transaction of its own committed
-// before the insert draws from it.
+// The generator may be missing on databases that never had a TABX row. It is
+// looked for in the running snapshot; when missing there it is made to start
+// above the largest code, in a transaction of its own committed before the
+// insert draws from it. Another user may have made it meanwhile.
 void TTabXForm::AssicuraGeneratoreTabX()
 {
-    db::Transaction tr(IBDatabase1);
-    db::TransactionGuard guard(tr);
-    db::Statement cerca(tr, QStringLiteral(
+    db::Statement cerca(IBTransaction1, QStringLiteral(
         "SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME='CODICETABXCOUNTER'"));
     cerca.execute();
     if (cerca.fetch())
         return;
     cerca.close();
-    db::Statement massimo(tr, QStringLiteral("SELECT MAX(CODICE) FROM TABX"));
-    massimo.execute();
-    const qint64 ultimo = massimo.fetch() ? massimo.field(0).asInt64() : 0;
-    massimo.close();
     try {
+        db::Transaction tr(IBDatabase1);
+        db::TransactionGuard guard(tr);
+        db::Statement massimo(tr, QStringLiteral("SELECT MAX(CODICE) FROM TABX"));
+        massimo.execute();
+        const qint64 ultimo = massimo.fetch() ? massimo.field(0).asInt64() : 0;
+        massimo.close();
         db::Statement crea(tr);
         crea.setParseParams(false);
         crea.setSql(QStringLiteral("CREATE GENERATOR CODICETABXCOUNTER START WITH %1").arg(ultimo));
         crea.execute();
         guard.commit();
     } catch (const db::DbError &e) {
-        if (!e.isAlreadyExists()) // another user has just made it
+        if (!e.isAlreadyExists())
             throw;
     }
 }

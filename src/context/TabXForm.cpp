@@ -52,6 +52,22 @@ const QString kNome = QStringLiteral("Nome");
 const QString kTesto = QStringLiteral("Testo");
 const QString kMemo = QStringLiteral("Memo");
 
+// A field of the first in-memory setting named Nome (exact); empty when none.
+QString leggi(db::MemTable &tabella, const QString &Nome, const QString &campo)
+{
+    const auto riga = tabella.locate({kNome}, {db::Value(Nome)});
+    return riga ? tabella.value(*riga, campo).toString() : QString();
+}
+
+void scrivi(db::MemTable &tabella, const QString &Nome, const QString &campo, const QString &valore)
+{
+    if (!tabella.locate({kNome}, {db::Value(Nome)}))
+        return;
+    tabella.edit();
+    tabella.setText(campo, valore);
+    tabella.post();
+}
+
 const QStringList kTabScript{
     QStringLiteral("CREATE TABLE TABSCRIPT("),
     QStringLiteral("PROGETTO VARCHAR(15) NOT NULL,"),
@@ -146,35 +162,13 @@ bool TTabXForm::SetUserPerNum(qint32 N)
     return !NomeUser.isEmpty();
 }
 
-QString TTabXForm::GetV(const QString &Nome)
-{
-    const auto riga = MemTabX.locate({kNome}, {db::Value(Nome)});
-    return riga ? MemTabX.value(*riga, kTesto).toString() : QString();
-}
+QString TTabXForm::GetV(const QString &Nome) { return leggi(MemTabX, Nome, kTesto); }
 
-void TTabXForm::SetV(const QString &Nome, const QString &Testo)
-{
-    if (!MemTabX.locate({kNome}, {db::Value(Nome)}))
-        return;
-    MemTabX.edit();
-    MemTabX.setText(kTesto, Testo);
-    MemTabX.post();
-}
+void TTabXForm::SetV(const QString &Nome, const QString &Testo) { scrivi(MemTabX, Nome, kTesto, Testo); }
 
-QString TTabXForm::GetM(const QString &Nome)
-{
-    const auto riga = MemTabX.locate({kNome}, {db::Value(Nome)});
-    return riga ? MemTabX.value(*riga, kMemo).toString() : QString();
-}
+QString TTabXForm::GetM(const QString &Nome) { return leggi(MemTabX, Nome, kMemo); }
 
-void TTabXForm::SetM(const QString &Nome, const QString &Memo)
-{
-    if (!MemTabX.locate({kNome}, {db::Value(Nome)}))
-        return;
-    MemTabX.edit();
-    MemTabX.setText(kMemo, Memo);
-    MemTabX.post();
-}
+void TTabXForm::SetM(const QString &Nome, const QString &Memo) { scrivi(MemTabX, Nome, kMemo, Memo); }
 
 void TTabXForm::Inserisci(const QString &Tipo, const QString &Nome, const QString &Numero, const QString &Testo,
                           const QString &Data, const QString &Memo, const QString &Livello1,
@@ -223,45 +217,47 @@ bool TTabXForm::ScriviParametroQuorvel(const QString &Intestazione, const QStrin
     const bool esiste = cerca.fetch();
     cerca.close();
 
+    // A failed write is shown and rolled back (by the guard); the INI text stays as it was.
+    auto scrivi = [&](const QStringList &sql, Parametri parametri, const QString &errore) {
+        try {
+            esegui(TransazioneUser, sql, parametri);
+            guard.commit();
+            return true;
+        } catch (const db::DbError &e) {
+            qWarning("melvorn: %s", e.what());
+            messages::error(errore);
+            return false;
+        }
+    };
+    bool scritto = false;
     if (!esiste) {
         const QString massimo = primoValore(
             TransazioneUser,
             {QStringLiteral("SELECT MAX(PROGRESSIVO) FROM TABQUORVEL"), QStringLiteral("WHERE (UTENTE=:UTENTE)")},
             {{"UTENTE", utente}});
         const qint64 progressivo = massimo.isEmpty() ? 1 : massimo.toLongLong() + 1;
-        try {
-            esegui(TransazioneUser,
-                   {QStringLiteral("INSERT INTO TABQUORVEL (UTENTE,INTESTAZIONE,PARAMETRO,VALORE,"),
-                    QStringLiteral("PROGRESSIVO) VALUES("), QStringLiteral(":UTENTE,"), QStringLiteral(":INTESTAZIONE,"),
-                    QStringLiteral(":PARAMETRO,"), QStringLiteral(":VALORE,"), QStringLiteral(":PROGRESSIVO)")},
-                   {{"UTENTE", utente},
-                    {"INTESTAZIONE", Intestazione},
-                    {"PARAMETRO", Parametro},
-                    {"VALORE", testoONull(Valore)},
-                    {"PROGRESSIVO", QString::number(progressivo)}});
-            guard.commit();
-        } catch (const db::DbError &e) {
-            qWarning("melvorn: %s", e.what());
-            messages::error(QStringLiteral("Errore interno di INSERT: impossibile aggiornare la tabella dei parametri"));
-            return false;
-        }
+        scritto = scrivi({QStringLiteral("INSERT INTO TABQUORVEL (UTENTE,INTESTAZIONE,PARAMETRO,VALORE,"),
+                          QStringLiteral("PROGRESSIVO) VALUES("), QStringLiteral(":UTENTE,"),
+                          QStringLiteral(":INTESTAZIONE,"), QStringLiteral(":PARAMETRO,"), QStringLiteral(":VALORE,"),
+                          QStringLiteral(":PROGRESSIVO)")},
+                         {{"UTENTE", utente},
+                          {"INTESTAZIONE", Intestazione},
+                          {"PARAMETRO", Parametro},
+                          {"VALORE", testoONull(Valore)},
+                          {"PROGRESSIVO", QString::number(progressivo)}},
+                         QStringLiteral("Errore interno di INSERT: impossibile aggiornare la tabella dei parametri"));
     } else {
-        try {
-            esegui(TransazioneUser,
-                   {QStringLiteral("UPDATE TABQUORVEL SET"), QStringLiteral("VALORE=:VALORE"),
-                    QStringLiteral("WHERE (UTENTE=:UTENTE)AND"), QStringLiteral("(INTESTAZIONE=:INTESTAZIONE)AND"),
-                    QStringLiteral("(PARAMETRO=:PARAMETRO)")},
-                   {{"VALORE", testoONull(Valore)},
-                    {"UTENTE", utente},
-                    {"INTESTAZIONE", Intestazione},
-                    {"PARAMETRO", Parametro}});
-            guard.commit();
-        } catch (const db::DbError &e) {
-            qWarning("melvorn: %s", e.what());
-            messages::error(QStringLiteral("Errore interno di UPDATE: impossibile aggiornare la tabella dei parametri"));
-            return false;
-        }
+        scritto = scrivi({QStringLiteral("UPDATE TABQUORVEL SET"), QStringLiteral("VALORE=:VALORE"),
+                          QStringLiteral("WHERE (UTENTE=:UTENTE)AND"), QStringLiteral("(INTESTAZIONE=:INTESTAZIONE)AND"),
+                          QStringLiteral("(PARAMETRO=:PARAMETRO)")},
+                         {{"VALORE", testoONull(Valore)},
+                          {"UTENTE", utente},
+                          {"INTESTAZIONE", Intestazione},
+                          {"PARAMETRO", Parametro}},
+                         QStringLiteral("Errore interno di UPDATE: impossibile aggiornare la tabella dei parametri"));
     }
+    if (!scritto)
+        return false;
     return ScriviQuorvel(NumUser);
 }
 

@@ -102,7 +102,7 @@ TEST_P(StradeDatiIni, FollowsTheRoutesInOrder)
         etichetta = d.Label1->text();
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Non trovato dati.ini"));
         EXPECT_EQ(d.size(), QSize(329, 148));
-        EXPECT_TRUE(d.Edit1->hasFocus());
+        EXPECT_EQ(d.focusWidget(), d.Edit1); // the focus it takes once active
         if (s.dialogo == Dialogo::ServerEDisco) {
             d.Edit1->setText(QStringLiteral("fbsrv"));
             d.Edit2->setText(QStringLiteral("E"));

@@ -141,25 +141,27 @@ TEST_F(DemoDataTest, UsersDatabaseNamesTheMainDatabaseAndIsPreparedOnce)
 
 // --- melvorn-host ---------------------------------------------------------------
 
-QProcessEnvironment senzaDisplay()
+// Runs melvorn-host without a display (and without QT_QPA_PLATFORM: the
+// host chooses offscreen itself); returns its exit code and its stderr.
+std::pair<int, QString> eseguiHost(const QStringList &argomenti)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    return env;
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(MELVORN_HOST), argomenti);
+    if (!host.waitForFinished(120000) || host.exitStatus() != QProcess::NormalExit)
+        return {-1, QStringLiteral("melvorn-host did not end normally")};
+    return {host.exitCode(), QString::fromUtf8(host.readAllStandardError())};
 }
 
 TEST(MelvornHost, WithoutADisplaySavesAPngOfTheWindowAndExits)
 {
     QTemporaryDir dir;
-    QProcess host;
-    host.setProcessEnvironment(senzaDisplay());
-    host.start(QStringLiteral(MELVORN_HOST), {QStringLiteral("--demo"), dir.path()});
-    ASSERT_TRUE(host.waitForFinished(120000));
-    const QString err = QString::fromUtf8(host.readAllStandardError());
-    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
+    const auto [codice, err] = eseguiHost({QStringLiteral("--demo"), dir.path()});
+    EXPECT_EQ(codice, 0) << err.toStdString();
     const QImage png(dir.path() + QStringLiteral("/screenshots/ShowPresenzeControlFormX-1.png"));
     ASSERT_FALSE(png.isNull()) << err.toStdString();
     EXPECT_EQ(png.size(), QSize(900, 600));
@@ -170,12 +172,9 @@ TEST(MelvornHost, WithoutADisplaySavesAPngOfTheWindowAndExits)
 TEST(MelvornHost, RefusesAnUnknownEntryPoint)
 {
     QTemporaryDir dir;
-    QProcess host;
-    host.setProcessEnvironment(senzaDisplay());
-    host.start(QStringLiteral(MELVORN_HOST),
-               {QStringLiteral("--demo"), dir.path(), QStringLiteral("--entry"), QStringLiteral("ShowNothingX")});
-    ASSERT_TRUE(host.waitForFinished(60000));
-    EXPECT_EQ(host.exitCode(), 2);
+    const auto [codice, err] = eseguiHost(
+        {QStringLiteral("--demo"), dir.path(), QStringLiteral("--entry"), QStringLiteral("ShowNothingX")});
+    EXPECT_EQ(codice, 2) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/user/user.fdb")));
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <stdexcept>
 
 namespace melvorn::entry {
 
@@ -23,6 +24,8 @@ void ApriFinestraFunzione(std::int32_t UserNum, std::int32_t IdFinestra, CreaFin
         return; // the data module has said why
 
     std::unique_ptr<TFinestraFunzione> finestra(Crea(*dataModule));
+    if (!finestra)
+        throw std::logic_error("the feature window was not built");
     finestra->AdottaDaEntryPoint(std::move(dataModule), std::move(tabX));
     finestra->TabX().ScritturaHandleDiApertura(IdFinestra, quint64(finestra->winId()));
     TFinestraFunzione *aperta = finestra.release();

@@ -12,7 +12,9 @@ class TTabXForm;
 // Base of the seven feature windows. A window is built over a data module
 // and reaches the call context (IBDatabase1, Ditta, the settings) through
 // it. When an entry point opened it, the window owns the data module and
-// the call context and frees them, and itself, once it is closed.
+// the call context and frees them, and itself, once it is closed: after the
+// derived window's destructor, so that its close handler (layouts,
+// position) and its own members still find the connections open.
 class TFinestraFunzione : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,17 @@
 #include "attendance/TabXHelper.h"
 
+#include "context/TabXForm.h"
+#include "platform/MessageRecorder.h"
+#include "schema/ExternalTables.h"
+#include "schema/TabX.h"
+#include "support/TempDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace melvorn::attendance;
 
@@ -30,3 +41,64 @@ TEST(TabXHelper, DefaultsOfMissingOrBadSettings)
     EXPECT_EQ(TTabXHelper::MinutiDaTesto(QStringLiteral("-7"), TTabXHelper::DefaultMinutiTolleranza), 7);
     EXPECT_EQ(TTabXHelper::MinutiDaTesto(QStringLiteral("70000"), TTabXHelper::DefaultMinutiTolleranza), 7);
 }
+
+// --- Through a real TABX --------------------------------------------------
+
+namespace {
+
+class TabXHelperDb : public melvorn::test::DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("MELVORN_HOST_DIR", QFile::encodeName(host.path()));
+        tmp.exec(melvorn::schema::externalTablesStatements() + melvorn::schema::tabxStatements());
+        tabX = std::make_unique<melvorn::TTabXForm>(); // makes the users database in the host folder
+        tabX->IBDatabase1.attach(tmp.path(), melvorn::test::kUser, melvorn::test::kPassword);
+    }
+    void TearDown() override { qunsetenv("MELVORN_HOST_DIR"); }
+    void store(const char *nome, const char *testo)
+    {
+        tmp.exec(QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), '%1', '%2')")
+                     .arg(QString::fromLatin1(nome), QString::fromLatin1(testo)));
+    }
+
+    QTemporaryDir host;
+    melvorn::messages::ScopedMessageRecorder recorder;
+    std::unique_ptr<melvorn::TTabXForm> tabX;
+};
+
+TEST_F(TabXHelperDb, MinutesFallBackToTheirDefaults)
+{
+    EXPECT_EQ(TTabXHelper::ValoreMinutiStep(*tabX), 15); // missing key
+    EXPECT_EQ(TTabXHelper::ValoreMinutiTolleranza(*tabX), 7);
+    store("MelvornMinutiStep", "abc");
+    store("MelvornMinutiTolleranza", "65536");
+    EXPECT_EQ(TTabXHelper::ValoreMinutiStep(*tabX), 15);
+    EXPECT_EQ(TTabXHelper::ValoreMinutiTolleranza(*tabX), 7);
+}
+
+TEST_F(TabXHelperDb, SettingsAreStoredAndReadBack)
+{
+    EXPECT_TRUE(TTabXHelper::SettaMinutiStep(*tabX, 30));
+    EXPECT_TRUE(TTabXHelper::SettaMinutiTolleranza(*tabX, 0));
+    EXPECT_TRUE(TTabXHelper::SettaCodGiustStraordinari(*tabX, QStringLiteral("STR")));
+    EXPECT_TRUE(TTabXHelper::SettaCodGiustFestivitaGoduta(*tabX, QStringLiteral("FEG")));
+    EXPECT_TRUE(TTabXHelper::SettaCodGiustFestivitaNonGoduta(*tabX, QStringLiteral("FNG")));
+    EXPECT_TRUE(TTabXHelper::SettaCodGiustRitardo(*tabX, QStringLiteral("RIT")));
+    EXPECT_TRUE(TTabXHelper::SettaCodGiustAssenza(*tabX, QStringLiteral("ASS")));
+    EXPECT_TRUE(TTabXHelper::SettaMinutiStep(*tabX, 10)); // the same key again
+
+    melvorn::TTabXForm altro; // another user's call reads what was committed
+    altro.IBDatabase1.attach(tmp.path(), melvorn::test::kUser, melvorn::test::kPassword);
+    EXPECT_EQ(TTabXHelper::ValoreMinutiStep(altro), 10);
+    EXPECT_EQ(TTabXHelper::ValoreMinutiTolleranza(altro), 0);
+    EXPECT_EQ(TTabXHelper::ValoreCodGiustStraordinari(altro), QStringLiteral("STR"));
+    EXPECT_EQ(TTabXHelper::ValoreCodGiustFestivitaGoduta(altro), QStringLiteral("FEG"));
+    EXPECT_EQ(TTabXHelper::ValoreCodGiustFestivitaNonGoduta(altro), QStringLiteral("FNG"));
+    EXPECT_EQ(TTabXHelper::ValoreCodGiustRitardo(altro), QStringLiteral("RIT"));
+    EXPECT_EQ(TTabXHelper::ValoreCodGiustAssenza(altro), QStringLiteral("ASS"));
+    EXPECT_EQ(TTabXHelper::ValoreCodGiustAssenza(*tabX), QStringLiteral("ASS"));
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 #include "support/TempDatabase.h"
 
 #include "schema/ExternalTables.h"
+#include "schema/TabX.h"
+#include "schema/UsersDatabase.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -116,4 +118,23 @@ TEST(ExternalTables, ApplyToAFreshDatabase)
     st.execute();
     ASSERT_TRUE(st.fetch());
     EXPECT_EQ(st.field(0).asInt(), 57);
+}
+
+TEST(HostTables, TabXAndTheUsersDatabaseApplyToFreshDatabases)
+{
+    melvorn::test::TempDatabase main;
+    main.exec(externalTablesStatements() + melvorn::schema::tabxStatements());
+    melvorn::test::TempDatabase users;
+    users.exec(melvorn::schema::usersDatabaseStatements());
+    auto count = [](melvorn::test::TempDatabase &db, const char *sql) {
+        melvorn::db::Transaction tr(db.db());
+        melvorn::db::Statement st(tr, QString::fromLatin1(sql));
+        st.execute();
+        return st.fetch() ? st.field(0).asInt() : -1;
+    };
+    EXPECT_EQ(count(main, "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TABX'"), 12);
+    EXPECT_EQ(count(users, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
+                           "('UTENTI', 'TABQUORVEL', 'NELPOLOGFUNZ')"),
+              3);
+    EXPECT_EQ(count(users, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'ID_NELPOLOGFUNZ_COUNTER'"), 1);
 }

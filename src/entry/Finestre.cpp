@@ -1,0 +1,55 @@
+#include "entry/Finestre.h"
+
+#include "entry/FinestraFunzione.h"
+
+namespace melvorn::entry {
+
+namespace {
+
+// Stands in for a feature window that is not built yet: its caption only.
+TFinestraFunzione *segnaposto(TDataModuleMelvorn &DataModule, const QString &Titolo)
+{
+    auto *finestra = new TFinestraFunzione(DataModule);
+    finestra->setWindowTitle(finestra->Didascalia(Titolo));
+    finestra->resize(900, 600);
+    return finestra;
+}
+
+} // namespace
+
+TFinestraFunzione *CreaZemGenQrForm(TDataModuleMelvorn &DataModule)
+{
+    return segnaposto(DataModule, QStringLiteral("Generazione Qr Codes"));
+}
+
+TFinestraFunzione *CreaZemLabelTermForm(TDataModuleMelvorn &DataModule)
+{
+    return segnaposto(DataModule, QStringLiteral("Stampa etichette da una tabella"));
+}
+
+TFinestraFunzione *CreaMelvornTimeForm(TDataModuleMelvorn &DataModule)
+{
+    return segnaposto(DataModule, QStringLiteral("Tempi rilevazioni"));
+}
+
+TFinestraFunzione *CreaZemListaForm(TDataModuleMelvorn &DataModule)
+{
+    return segnaposto(DataModule, QStringLiteral("Zem Lista"));
+}
+
+TFinestraFunzione *CreaZemXlsTemplateForm(TDataModuleMelvorn &DataModule)
+{
+    return segnaposto(DataModule, QStringLiteral("Zem XLS Template"));
+}
+
+TFinestraFunzione *CreaInizializzazioniForm(TDataModuleMelvorn &DataModule)
+{
+    return segnaposto(DataModule, QStringLiteral("Inizializzazioni"));
+}
+
+TFinestraFunzione *CreaPresenzeControlForm(TDataModuleMelvorn &DataModule)
+{
+    return segnaposto(DataModule, QStringLiteral("Presenze"));
+}
+
+} // namespace melvorn::entry

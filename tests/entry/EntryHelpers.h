@@ -1,0 +1,46 @@
+#pragma once
+
+#include "dbutil/Database.h"
+#include "dbutil/Statement.h"
+#include "dbutil/Transaction.h"
+#include "host/DemoData.h"
+#include "support/TempDatabase.h"
+
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace melvorn::test {
+
+// The first column of the first row as text, or "<no row>".
+inline QString one(const QString &path, const QString &sql)
+{
+    db::Database db;
+    db.attach(path, kUser, kPassword);
+    db::Transaction tr(db);
+    db::Statement st(tr, sql);
+    st.execute();
+    return st.fetch() ? st.field(0).asString() : QStringLiteral("<no row>");
+}
+
+// Attachments to the database other than the one that asks.
+inline int attachments(const QString &path)
+{
+    return one(path, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                                    "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"))
+        .toInt();
+}
+
+// A small demo environment in `folder`.
+inline demo::DemoEnvironment smallDemo(const QString &folder)
+{
+    demo::DemoSize small;
+    small.employees = 3;
+    small.listRows = 2;
+    small.vehicles = 1;
+    small.customers = 1;
+    small.orders = 1;
+    return demo::prepareDemo(folder, small, QDate(2024, 5, 15));
+}
+
+} // namespace melvorn::test

@@ -1,0 +1,244 @@
+// The seven exports as a host sees them: libmelvorn.so loaded by file name,
+// windows and message boxes driven offscreen.
+
+#include "EntryHelpers.h"
+#include "entry/EntryPoints.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <clocale>
+#include <ostream>
+
+using namespace melvorn;
+using melvorn::test::attachments;
+using melvorn::test::one;
+
+namespace {
+
+struct Box
+{
+    QString title;
+    QString text;
+    bool operator==(const Box &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Box &b)
+{
+    return os << '[' << b.title.toStdString() << "] " << b.text.toStdString();
+}
+
+entry::EntryPoint export_(const char *name)
+{
+    static void *library = [] {
+        void *h = dlopen(MELVORN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            ADD_FAILURE() << dlerror();
+        return h;
+    }();
+    return library ? reinterpret_cast<entry::EntryPoint>(dlsym(library, name)) : nullptr;
+}
+
+class EntryTest : public ::testing::Test
+{
+protected:
+    EntryTest()
+    {
+        qputenv("MELVORN_HOST_DIR", QFile::encodeName(host.path()));
+        // Nobody answers a box here: record it and close it (the server
+        // dialog is cancelled).
+        QObject::connect(&watcher, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                boxes.push_back({box->windowTitle(), box->text()});
+                box->accept();
+            } else if (modal) {
+                dialogs << modal->objectName();
+                if (auto *cancel = modal->findChild<QPushButton *>(QStringLiteral("CancelBtn")))
+                    cancel->click();
+                else
+                    modal->close();
+            }
+        });
+        watcher.start(5);
+    }
+    ~EntryTest() override
+    {
+        for (QWidget *w : windows())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qunsetenv("MELVORN_HOST_DIR");
+    }
+
+    demo::DemoEnvironment prepare() { return test::smallDemo(host.path()); }
+
+    // Visible feature windows (message boxes are not).
+    static QList<QWidget *> windows()
+    {
+        QList<QWidget *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !qobject_cast<QDialog *>(w))
+                found << w;
+        return found;
+    }
+
+    static void closeAndFree(QWidget *w)
+    {
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QTemporaryDir host;
+    QTimer watcher;
+    std::vector<Box> boxes;
+    QStringList dialogs;
+};
+
+const QString kUtenteDitta = QStringLiteral(" - Utente: Demo - Ditta: Dell'Orto S.r.l.");
+
+TEST_F(EntryTest, ExactlyTheSevenExportsAreVisible)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(MELVORN_LIBRARY)});
+    ASSERT_TRUE(nm.waitForFinished(30000));
+    QStringList names;
+    for (const QByteArray &line : nm.readAllStandardOutput().split('\n'))
+        if (const QList<QByteArray> parts = line.simplified().split(' '); parts.size() == 3)
+            names << QString::fromLatin1(parts[2]);
+    QStringList expected;
+    for (const char *name : entry::kEntryPoints)
+        expected << QString::fromLatin1(name);
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(EntryTest, EveryExportOpensItsWindowAndLogsItsId)
+{
+    const auto env = prepare();
+    const std::pair<const char *, const char *> casi[] = {
+        {"ShowZemGenQrFormX", "Generazione Qr Codes"},
+        {"ShowZemLabelTermFormX", "Stampa etichette da una tabella"},
+        {"ShowMelvornTimeFormX", "Tempi rilevazioni"},
+        {"ShowZemListaFormX", "Zem Lista"},
+        {"ShowZemXlsTemplateFormX", "Zem XLS Template"},
+        {"ShowInizializzazioniFormX", "Inizializzazioni"},
+        {"ShowPresenzeControlFormX", "Presenze"},
+    };
+    for (const auto &[nome, titolo] : casi) {
+        SCOPED_TRACE(nome);
+        const qint32 id = demo::addWindowLogRow(env.usersDatabase, demo::kDemoUser, QString::fromLatin1(nome));
+        auto call = export_(nome);
+        ASSERT_NE(call, nullptr);
+        EXPECT_EQ(call(demo::kDemoUser, id), 0);
+        const QList<QWidget *> aperte = windows();
+        ASSERT_EQ(aperte.size(), 1);
+        EXPECT_EQ(aperte[0]->windowTitle(), QString::fromUtf8(titolo) + kUtenteDitta);
+        EXPECT_FALSE(aperte[0]->isModal());
+        EXPECT_EQ(demo::windowHandle(env.usersDatabase, id), QString::number(aperte[0]->winId()));
+        closeAndFree(aperte[0]);
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(attachments(env.mainDatabase), 0);
+}
+
+TEST_F(EntryTest, TwoCallsOpenTwoWindowsWithTheirOwnAttachments)
+{
+    const auto env = prepare();
+    auto call = export_("ShowPresenzeControlFormX");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call(demo::kDemoUser, 1), 0);
+    EXPECT_EQ(call(demo::kDemoUser, 2), 0);
+    QList<QWidget *> aperte = windows();
+    ASSERT_EQ(aperte.size(), 2);
+    EXPECT_EQ(attachments(env.mainDatabase), 2);
+    EXPECT_EQ(attachments(env.usersDatabase), 2);
+
+    closeAndFree(aperte[0]);
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_TRUE(aperte[1]->isVisible());
+    EXPECT_EQ(attachments(env.mainDatabase), 1);
+    EXPECT_EQ(attachments(env.usersDatabase), 1);
+
+    // The one left still works: a further call beside it opens and closes apart.
+    EXPECT_EQ(call(demo::kDemoUser, 3), 0);
+    EXPECT_EQ(attachments(env.mainDatabase), 2);
+    for (QWidget *w : windows())
+        if (w != aperte[1])
+            closeAndFree(w);
+    EXPECT_EQ(attachments(env.mainDatabase), 1);
+    closeAndFree(aperte[1]);
+    EXPECT_EQ(attachments(env.mainDatabase), 0);
+    EXPECT_EQ(attachments(env.usersDatabase), 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(EntryTest, UnknownUserGetsTheWarningAndNoWindow)
+{
+    const auto env = prepare();
+    EXPECT_EQ(export_("ShowMelvornTimeFormX")(99, 1), 0);
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_EQ(boxes, (std::vector<Box>{{QStringLiteral("Attenzione"),
+                                        QStringLiteral("Attenzione: l'archivio non è stato trovato.\nImpossibile procedere")}}));
+    EXPECT_EQ(attachments(env.usersDatabase), 0);
+    EXPECT_EQ(attachments(env.mainDatabase), 0);
+    EXPECT_EQ(one(env.usersDatabase, QStringLiteral("SELECT HANDLEFINESTRA FROM NELPOLOGFUNZ")), QStringLiteral("<no row>"));
+}
+
+TEST_F(EntryTest, UsersDatabaseWithoutUtentiGivesOneMessageAndKeepsNothing)
+{
+    const auto env = prepare();
+    {
+        db::Database users;
+        users.attach(env.usersDatabase, test::kUser, test::kPassword);
+        db::Transaction tr(users);
+        db::Statement(tr, QStringLiteral("DROP TABLE UTENTI")).execute();
+        tr.commit();
+    }
+    EXPECT_EQ(export_("ShowZemListaFormX")(demo::kDemoUser, 1), 0);
+    EXPECT_TRUE(windows().isEmpty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Errore"));
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Impossibile aprire la finestra:\n"))) << boxes[0];
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("UTENTI"))) << boxes[0];
+    EXPECT_EQ(attachments(env.usersDatabase), 0);
+}
+
+TEST_F(EntryTest, MissingUsersDatabaseIsCreatedWithTabScript)
+{
+    EXPECT_EQ(export_("ShowZemGenQrFormX")(demo::kDemoUser, 1), 0);
+    const QString users = host.path() + QStringLiteral("/user/user.fdb");
+    ASSERT_TRUE(QFileInfo::exists(users));
+    EXPECT_EQ(one(users, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TABSCRIPT'")),
+              QStringLiteral("1"));
+    // The host's own tables are not ours to make: the user cannot be read.
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], (Box{QStringLiteral("Informazione"), QStringLiteral("Effettuata creazione data base")}));
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Impossibile aprire la finestra:\n"))) << boxes[1];
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_EQ(attachments(users), 0);
+}
+
+TEST_F(EntryTest, HostLocaleIsLeftAsItWas)
+{
+    const auto env = prepare();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(export_("ShowInizializzazioniFormX")(demo::kDemoUser, 1), 0);
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_EQ(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1,234.5"));
+    EXPECT_EQ(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral("."));
+    EXPECT_EQ(QString::asprintf("%.1f", 1234.5), QStringLiteral("1234.5"));
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "attendance/AttendanceError.h"
+#include "attendance/OrariContratto.h"
+#include "dbutil/Database.h"
+#include "dbutil/Statement.h"
+#include "dbutil/Transaction.h"
+#include "host/DemoData.h"
+#include "support/TempDatabase.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace melvorn;
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// Every row of a statement, columns joined by '|'.
+QStringList rows(db::Database &db, const QString &sql)
+{
+    db::Transaction tr(db);
+    db::Statement st(tr, sql);
+    st.execute();
+    QStringList out;
+    while (st.fetch()) {
+        QStringList cols;
+        for (int i = 0; i < st.columnCount(); ++i)
+            cols << (st.field(i).isNull() ? QStringLiteral("<null>") : st.field(i).asString());
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+class DemoDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        demo::DemoSize size;
+        size.employees = 12;
+        env = demo::prepareDemo(dir.path(), size, kOggi);
+        db.attach(env.mainDatabase, test::kUser, test::kPassword);
+    }
+
+    static inline const QDate kOggi{2024, 5, 15}; // a Wednesday; the demo month is April 2024
+    QTemporaryDir dir;
+    demo::DemoEnvironment env;
+    db::Database db;
+};
+
+TEST_F(DemoDataTest, EmployeesHaveValidContracts)
+{
+    const QStringList dipendenti = rows(db, QStringLiteral(
+        "SELECT NOMEUTENTE, INISTD1, FINSTD1, INISTD2, FINSTD2, INIECC1, FINECC1, INIECC2, FINECC2,"
+        " INIFEECC1, FINFEECC1, INIFEECC2, FINFEECC2, CODICE_DITTA, MATRICOLA FROM ZEMDIP"));
+    ASSERT_EQ(dipendenti.size(), 12);
+    for (const QString &riga : dipendenti) {
+        SCOPED_TRACE(riga.toStdString());
+        QStringList t = riga.split(QLatin1Char('|'));
+        for (QString &x : t)
+            if (x == QLatin1String("<null>"))
+                x.clear();
+        const attendance::TestiContratto testi{t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12]};
+        EXPECT_NO_THROW(attendance::TOrariContratto(testi).Valida());
+        EXPECT_FALSE(t[0].isEmpty());
+        EXPECT_EQ(t[13], demo::kDemoPayrollCompany);
+        EXPECT_NE(t[14].toInt(), 0);
+    }
+}
+
+TEST_F(DemoDataTest, LastMonthHasConfirmedChainsLinkedBothWays)
+{
+    // Every opening event of April is a confirmed reading of an employee...
+    EXPECT_EQ(rows(db, QStringLiteral(
+                  "SELECT COUNT(*) FROM MELVORNLOG L WHERE L.CLASS_IN_CATENA = 'DATO1' AND L.TIPO_CATENA = 'APERTURA'"
+                  " AND L.DATAORA >= '2024-04-01' AND L.DATAORA < '2024-05-01' AND (L.STATUS <> 'CONFERMATO'"
+                  " OR NOT EXISTS (SELECT 1 FROM ZEMDIP D WHERE D.NOMEUTENTE = L.DATOINPUT))")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_GT(rows(db, QStringLiteral("SELECT COUNT(*) FROM MELVORNLOG WHERE TIPO_CATENA = 'APERTURA'"
+                                      " AND DATAORA >= '2024-04-01' AND DATAORA < '2024-05-01'"))[0].toInt(),
+              12 * 15);
+    // ...whose closing chain, later the same day, names it back.
+    EXPECT_EQ(rows(db, QStringLiteral(
+                  "SELECT COUNT(*) FROM MELVORNLOG A WHERE A.TIPO_CATENA = 'APERTURA' AND A.DATAORA < '2024-05-01'"
+                  " AND NOT EXISTS (SELECT 1 FROM MELVORNLOG C WHERE C.ID_CATENA = A.ID_CATENA_COLL"
+                  " AND C.TIPO_CATENA = 'CHIUSURA' AND C.ID_CATENA_COLL = A.ID_CATENA"
+                  " AND CAST(C.DATAORA AS DATE) = CAST(A.DATAORA AS DATE) AND C.DATAORA > A.DATAORA)")),
+              QStringList{QStringLiteral("0")});
+    // Chains are named after their first event.
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*) FROM MELVORNLOG L WHERE L.ID_CATENA <>"
+                                      " (SELECT MIN(ID) FROM MELVORNLOG F WHERE F.ID_CATENA = L.ID_CATENA)")),
+              QStringList{QStringLiteral("0")});
+    // Work of today is still open.
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*), MIN(TIPO_CATENA), COUNT(ID_CATENA_COLL) FROM MELVORNLOG"
+                                      " WHERE DATAORA >= '2024-05-15'")),
+              QStringList{QStringLiteral("5|APERTURA|0")});
+    // Orders scanned as DATO2 belong to a customer of the scanner's rule 1.
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT REGOLAZEMDATA FROM MELVORNCONTROL WHERE CODICESITUAZIONE = 1"
+                                      " AND CONTROLLOCODICE = 'PRESENZE'")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*) FROM MELVORNLOG L WHERE L.CLASS_IN_CATENA = 'DATO2' AND NOT EXISTS"
+                                      " (SELECT 1 FROM ORDC O JOIN CLIENTI C ON C.CODICE = O.CODICECLIENTE"
+                                      " WHERE O.SERDOC = L.DATOINPUT)")),
+              QStringList{QStringLiteral("0")});
+}
+
+TEST_F(DemoDataTest, AttendanceSettingsNameCodedJustifications)
+{
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT T.NOME, T.TESTO FROM TABX T WHERE T.NOME LIKE 'MelvornCodGiust%'"
+                                      " AND NOT EXISTS (SELECT 1 FROM ZEMDIP_GIUST G WHERE G.CODICE = T.TESTO)")),
+              QStringList{});
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT TESTO FROM TABX WHERE NOME IN ('MelvornMinutiStep',"
+                                      " 'MelvornMinutiTolleranza') ORDER BY NOME")),
+              (QStringList{QStringLiteral("15"), QStringLiteral("7")}));
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT GEN_ID(CODICETABXCOUNTER, 0) FROM RDB$DATABASE")),
+              rows(db, QStringLiteral("SELECT MAX(CODICE) FROM TABX")));
+}
+
+TEST_F(DemoDataTest, UsersDatabaseNamesTheMainDatabaseAndIsPreparedOnce)
+{
+    db::Database users;
+    users.attach(env.usersDatabase, test::kUser, test::kPassword);
+    EXPECT_EQ(rows(users, QStringLiteral("SELECT NOMEUTENTE, DITTA FROM UTENTI WHERE CODICE = 1")),
+              QStringList{QStringLiteral("Demo|Dell'Orto S.r.l.")});
+    EXPECT_EQ(rows(users, QStringLiteral("SELECT PARAMETRO, VALORE FROM TABQUORVEL WHERE UTENTE = '1'"
+                                         " AND INTESTAZIONE = 'Dell''Orto S.r.l.' ORDER BY PROGRESSIVO")),
+              (QStringList{QStringLiteral("Archivio|") + env.mainDatabase,
+                           QStringLiteral("Directory bin|") + env.hostDir + QStringLiteral("/bin"),
+                           QStringLiteral("Directory tabelle temporanee|") + env.hostDir + QStringLiteral("/tmp")}));
+    const QDateTime before = QFileInfo(env.mainDatabase).lastModified();
+    demo::prepareDemo(dir.path(), {}, kOggi);
+    EXPECT_EQ(QFileInfo(env.mainDatabase).lastModified(), before);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*) FROM ZEMDIP")), QStringList{QStringLiteral("12")});
+}
+
+// --- melvorn-host ---------------------------------------------------------------
+
+// Runs melvorn-host without a display (and without QT_QPA_PLATFORM: the
+// host chooses offscreen itself); returns its exit code and its stderr.
+std::pair<int, QString> eseguiHost(const QStringList &argomenti)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(MELVORN_HOST), argomenti);
+    if (!host.waitForFinished(120000) || host.exitStatus() != QProcess::NormalExit)
+        return {-1, QStringLiteral("melvorn-host did not end normally")};
+    return {host.exitCode(), QString::fromUtf8(host.readAllStandardError())};
+}
+
+TEST(MelvornHost, WithoutADisplaySavesAPngOfTheWindowAndExits)
+{
+    QTemporaryDir dir;
+    const auto [codice, err] = eseguiHost({QStringLiteral("--demo"), dir.path()});
+    EXPECT_EQ(codice, 0) << err.toStdString();
+    const QImage png(dir.path() + QStringLiteral("/screenshots/ShowPresenzeControlFormX-1.png"));
+    ASSERT_FALSE(png.isNull()) << err.toStdString();
+    EXPECT_EQ(png.size(), QSize(900, 600));
+    EXPECT_TRUE(err.contains(QStringLiteral("\"Presenze - Utente: Demo - Ditta: Dell'Orto S.r.l.\" saved as ")))
+        << err.toStdString();
+}
+
+TEST(MelvornHost, RefusesAnUnknownEntryPoint)
+{
+    QTemporaryDir dir;
+    const auto [codice, err] = eseguiHost(
+        {QStringLiteral("--demo"), dir.path(), QStringLiteral("--entry"), QStringLiteral("ShowNothingX")});
+    EXPECT_EQ(codice, 2) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/user/user.fdb")));
+}
+
+} // namespace

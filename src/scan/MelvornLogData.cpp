@@ -99,10 +99,13 @@ bool TMelvornLogAccess::CaricaCatena(std::int32_t IdCatena, TMelvornLogDataList 
 {
     if (!m_catena) {
         auto st = std::make_unique<db::Statement>(m_tr);
+        // "ID+0": the engine sorts the chain's few events. With a bare "ID"
+        // it walks the whole primary-key index for every chain instead,
+        // which makes a consolidation quadratic in the size of the table.
         st->setSql(QStringList{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"),
                                QStringLiteral("  MELVORNLOG"), QStringLiteral("WHERE"),
                                QStringLiteral("  ID_CATENA=:ID_CATENA"), QStringLiteral("ORDER BY"),
-                               QStringLiteral("  ID")});
+                               QStringLiteral("  ID+0")});
         st->prepare();
         m_colonne = std::make_unique<TMelvornLogColonne>(*st);
         m_catena = std::move(st);

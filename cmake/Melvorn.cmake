@@ -32,4 +32,28 @@ function(melvorn_add_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} melvorn_testsupport benchmark::benchmark)
 endfunction()
 
+# melvorn_add_fuzz_target(<name> SOURCES ... [DEPS ...])
+# In fuzz/<name>/: SOURCES define LLVMFuzzerTestOneInput (see fuzz/FuzzCheck.h)
+# and corpus/ holds the seed inputs. Every build gets fuzz_replay_<name> and a
+# test that runs the checks over the corpus; a build with MELVORN_FUZZ also
+# gets the libFuzzer program fuzz_<name>.
+function(melvorn_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  add_executable(fuzz_replay_${name} ${ARG_SOURCES})
+  target_include_directories(fuzz_replay_${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
+  target_compile_options(fuzz_replay_${name} PRIVATE ${MELVORN_WARNINGS})
+  target_link_libraries(fuzz_replay_${name} PRIVATE ${ARG_DEPS} melvorn_fuzz_replay)
+  add_test(NAME fuzz_replay.${name} COMMAND fuzz_replay_${name} ${corpus})
+  set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS fuzz)
+  if(MELVORN_FUZZ)
+    add_executable(fuzz_${name} ${ARG_SOURCES})
+    target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
+    target_compile_options(fuzz_${name} PRIVATE ${MELVORN_WARNINGS})
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS} melvorn_fuzz_check)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(melvorn_fuzzers fuzz_${name})
+  endif()
+endfunction()
+
 include(GoogleTest)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the demo need.
 # Only what is missing is installed; sudo is used when not root.
+# clang-14, libclang-rt-14-dev and llvm-14 (its symbolizer) are for make fuzz.
 set -eu
 
 PACKAGES="
@@ -10,6 +11,7 @@ qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
 libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
 libzxing-dev libjpeg62-turbo-dev libxlsxwriter-dev pxlib-dev libcups2-dev
 fonts-liberation xvfb
+clang-14 libclang-rt-14-dev llvm-14
 "
 
 missing=""

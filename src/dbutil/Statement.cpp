@@ -195,9 +195,14 @@ void Statement::prepare()
         st.raise("prepare");
     }
     d.type = d.stmt->getType(&st);
-    d.inDescribed = d.stmt->getInputMetadata(&st);
     st.check("prepare");
-    d.paramInfo = describe(d.inDescribed);
+    // Without a '?' there is no input; asking the engine would cost an info
+    // request as dear as running a small statement.
+    if (parsed.sql.contains(QLatin1Char('?'))) {
+        d.inDescribed = d.stmt->getInputMetadata(&st);
+        st.check("prepare");
+        d.paramInfo = describe(d.inDescribed);
+    }
     const unsigned nIn = unsigned(d.paramInfo.size());
     if (!m_parse)
         parsed.names.assign(nIn, QString());

@@ -117,6 +117,7 @@ public:
 
     // When off, the text goes to the engine as it is (for PSQL bodies).
     void setParseParams(bool on);
+    bool parseParams() const { return m_parse; }
     void setSql(const QString &sql);
     void setSql(const QStringList &lines) { setSql(lines.join(QLatin1Char('\n'))); }
     const QString &sql() const { return m_sql; }

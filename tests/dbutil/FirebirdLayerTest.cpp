@@ -90,8 +90,10 @@ TEST(Attach, FileHeldByAnotherProcessIsNotMissing)
     holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), kUser, tmp.path()});
     ASSERT_TRUE(holder.waitForStarted());
     holder.write("SELECT 'ready' FROM RDB$DATABASE;\n");
-    ASSERT_TRUE(holder.waitForReadyRead(20000));
-    ASSERT_TRUE(holder.readAllStandardOutput().contains("ready"));
+    QByteArray said;
+    while (!said.contains("ready") && holder.waitForReadyRead(20000))
+        said += holder.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("ready")) << said.constData();
 
     Database db;
     try {

@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+namespace melvorn::dbutil {
+
+// Moves a top-level window to the centre of its screen's free area.
+void CentraSulDesktop(QWidget *window);
+
+} // namespace melvorn::dbutil

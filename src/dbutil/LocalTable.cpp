@@ -1,0 +1,951 @@
+#include "dbutil/LocalTable.h"
+
+#include "platform/Paths.h"
+#include "platform/Win1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+extern "C" {
+#include <paradox.h>
+}
+
+namespace melvorn::db {
+
+namespace {
+
+// Days of the format are counted from 1 January of year 1 (day 1).
+constexpr qint64 kJulianDayOfDayZero = 1721425;
+constexpr double kMsPerDay = 86400000.0;
+constexpr int kMemoBlobInfo = 10; // bytes after the in-record part of a memo
+constexpr int kMaxBcdDecimals = 18; // what a Decimal holds
+
+QString msg(const char *text) { return QString::fromUtf8(text); }
+
+QByteArray fileName(const QString &path) { return QFile::encodeName(path); }
+
+// A companion file of the table: same name, another extension, in the letter
+// case of the table's own extension.
+QString companionPath(const QString &tablePath, const char *extension)
+{
+    const QFileInfo info(tablePath);
+    const QString suffix = info.suffix();
+    QString ext = QString::fromLatin1(extension);
+    if (!suffix.isEmpty() && suffix[0].isLower())
+        ext = ext.toLower();
+    QString base = tablePath;
+    if (!suffix.isEmpty())
+        base.chop(suffix.size() + 1);
+    return base + QLatin1Char('.') + ext;
+}
+
+struct Column
+{
+    LocalField field;
+    char pxType = pxfAlpha;
+    int length = 0;   // bytes in the record
+    int decimals = 0; // BCD only
+    int offset = 0;
+};
+
+bool isBlobType(char pxType)
+{
+    return pxType == pxfMemoBLOb || pxType == pxfFmtMemoBLOb || pxType == pxfBLOb;
+}
+
+Column columnFor(const LocalField &field)
+{
+    Column c;
+    c.field = field;
+    const auto sizeError = [&field]() {
+        return LocalTableError(msg("Dimensione %1 non valida per il campo \"%2\"").arg(field.size).arg(field.name));
+    };
+    switch (field.kind) {
+    case FieldKind::String:
+        if (field.size < 1 || field.size > 255)
+            throw sizeError();
+        c.pxType = pxfAlpha;
+        c.length = field.size;
+        break;
+    case FieldKind::SmallInt: c.pxType = pxfShort; c.length = 2; break;
+    case FieldKind::Integer: c.pxType = pxfLong; c.length = 4; break;
+    case FieldKind::LargeInt:
+        c.pxType = pxfBCD;
+        c.length = 17;
+        c.field.kind = FieldKind::Bcd;
+        c.field.size = 0;
+        break;
+    case FieldKind::Float: c.pxType = pxfNumber; c.length = 8; break;
+    case FieldKind::Bcd:
+        if (field.size < 0 || field.size > kMaxBcdDecimals)
+            throw sizeError();
+        c.pxType = pxfBCD;
+        c.length = 17;
+        c.decimals = field.size;
+        break;
+    case FieldKind::Date: c.pxType = pxfDate; c.length = 4; break;
+    case FieldKind::Time: c.pxType = pxfTime; c.length = 4; break;
+    case FieldKind::DateTime: c.pxType = pxfTimestamp; c.length = 8; break;
+    case FieldKind::Boolean: c.pxType = pxfLogical; c.length = 1; break;
+    case FieldKind::Memo:
+    case FieldKind::Blob: {
+        if (field.size < 0 || field.size > 240)
+            throw sizeError();
+        const int kept = field.size == 0 ? 10 : field.size;
+        c.pxType = field.kind == FieldKind::Memo ? pxfMemoBLOb : pxfBLOb;
+        c.length = kept + kMemoBlobInfo;
+        c.field.size = kept;
+        break;
+    }
+    case FieldKind::Unknown:
+        throw LocalTableError(msg("Tipo non valido per il campo \"%1\"").arg(field.name));
+    }
+    if (field.name.isEmpty())
+        throw LocalTableError(msg("Un campo della tabella non ha nome"));
+    return c;
+}
+
+// The column of a field read from a table file.
+Column columnFromFile(const pxfield_t &f)
+{
+    Column c;
+    c.field.name = win1252::decode(QByteArray(f.px_fname ? f.px_fname : ""));
+    c.pxType = f.px_ftype;
+    c.length = f.px_flen;
+    switch (f.px_ftype) {
+    case pxfAlpha: c.field.kind = FieldKind::String; c.field.size = f.px_flen; break;
+    case pxfShort: c.field.kind = FieldKind::SmallInt; break;
+    case pxfLong:
+    case pxfAutoInc: c.field.kind = FieldKind::Integer; break;
+    case pxfNumber:
+    case pxfCurrency: c.field.kind = FieldKind::Float; break;
+    case pxfBCD:
+        c.field.kind = FieldKind::Bcd;
+        c.field.size = f.px_fdc;
+        c.decimals = f.px_fdc;
+        break;
+    case pxfDate: c.field.kind = FieldKind::Date; break;
+    case pxfTime: c.field.kind = FieldKind::Time; break;
+    case pxfTimestamp: c.field.kind = FieldKind::DateTime; break;
+    case pxfLogical: c.field.kind = FieldKind::Boolean; break;
+    case pxfMemoBLOb:
+    case pxfFmtMemoBLOb:
+        c.field.kind = FieldKind::Memo;
+        c.field.size = f.px_flen - kMemoBlobInfo;
+        break;
+    case pxfBLOb:
+        c.field.kind = FieldKind::Blob;
+        c.field.size = f.px_flen - kMemoBlobInfo;
+        break;
+    default:
+        throw LocalTableError(msg("Il campo \"%1\" è di un tipo non gestito").arg(c.field.name));
+    }
+    return c;
+}
+
+// Whether a decimal digit string (no sign, no leading zeros but "0") fits a 64-bit integer.
+bool fitsInt64(const std::string &digits, bool negative)
+{
+    const std::string limit = negative ? "9223372036854775808" : "9223372036854775807";
+    return digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit);
+}
+
+// "-123.45" with exactly `decimals` digits after the point (half away from
+// zero); refused when the value could not be read back as a Decimal.
+std::string bcdText(const Decimal &value, int decimals, const QString &fieldName)
+{
+    std::int64_t v = value.value;
+    int scale = value.scale;
+    while (scale > decimals) {
+        const std::int64_t rest = v % 10;
+        v /= 10;
+        if (rest >= 5)
+            ++v;
+        else if (rest <= -5)
+            --v;
+        --scale;
+    }
+    const bool negative = v < 0;
+    std::string digits = std::to_string(negative ? std::uint64_t(-(v + 1)) + 1 : std::uint64_t(v));
+    if (v != 0)
+        digits.append(size_t(decimals - scale), '0');
+    if (!fitsInt64(digits, negative))
+        throw LocalTableError(msg("Il valore non sta nel campo \"%1\"").arg(fieldName));
+    if (digits.size() <= size_t(decimals))
+        digits.insert(0, size_t(decimals) + 1 - digits.size(), '0');
+    std::string text = negative ? "-" : "";
+    text += digits.substr(0, digits.size() - size_t(decimals));
+    text += '.';
+    text += digits.substr(digits.size() - size_t(decimals));
+    return text;
+}
+
+Decimal decimalFromBcdText(const char *text, int decimals, const QString &fieldName)
+{
+    // The library writes the locale's decimal point: anything but sign and digits is the point.
+    bool negative = false;
+    std::string digits;
+    for (const char *p = text; *p; ++p) {
+        if (*p == '-')
+            negative = true;
+        else if (*p >= '0' && *p <= '9' && !(digits.empty() && *p == '0'))
+            digits += *p;
+    }
+    if (digits.empty())
+        return Decimal{0, decimals};
+    if (!fitsInt64(digits, negative))
+        throw LocalTableError(msg("Il valore del campo \"%1\" è troppo grande").arg(fieldName));
+    const std::uint64_t magnitude = std::stoull(digits);
+    return Decimal{negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude), decimals};
+}
+
+// A 32-bit integer of a record: big-endian with the sign bit flipped, all
+// zero for NULL. (The library's own reader looks at 8 bytes on 64-bit
+// systems and misses NULLs.)
+std::optional<std::int32_t> getLong(const char *data)
+{
+    std::uint32_t raw = 0;
+    for (int i = 0; i < 4; ++i)
+        raw = (raw << 8) | quint8(data[i]);
+    if (raw == 0)
+        return std::nullopt;
+    return std::int32_t(raw ^ 0x80000000u);
+}
+
+void errorHandler(pxdoc_t *, int type, const char *msg, void *data)
+{
+    if (type != PX_Warning && data && msg)
+        *static_cast<QString *>(data) = QString::fromLocal8Bit(msg);
+}
+
+// One use of a table file through the library: read, or append at the end.
+class PxFile
+{
+public:
+    PxFile() : m_doc(PX_new3(errorHandler, nullptr, nullptr, nullptr, &m_error))
+    {
+        if (!m_doc)
+            throw LocalTableError(msg("Memoria insufficiente per aprire la tabella"));
+    }
+    ~PxFile() { release(); }
+    PxFile(const PxFile &) = delete;
+    PxFile &operator=(const PxFile &) = delete;
+
+    pxdoc_t *doc() const { return m_doc; }
+
+    // Opens an existing table file.
+    void open(const QString &path, bool forWriting)
+    {
+        m_fp = std::fopen(fileName(path).constData(), forWriting ? "r+b" : "rb");
+        if (!m_fp)
+            throw failure(msg("Impossibile aprire la tabella \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        if (PX_open_fp(m_doc, m_fp) < 0)
+            throw failure(msg("Il file \"%1\" non è una tabella valida").arg(path));
+        m_path = path;
+    }
+
+    // Writes a new table file with the columns and no rows.
+    void create(const QString &path, const std::vector<Column> &columns, int keyFields)
+    {
+        m_fp = std::fopen(fileName(path).constData(), "w+b");
+        if (!m_fp)
+            throw LocalTableError(msg("Impossibile creare la tabella \"%1\": %2")
+                                      .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        // The library owns the field list from here on and frees it with the document.
+        auto *fields = static_cast<pxfield_t *>(m_doc->malloc(m_doc, columns.size() * sizeof(pxfield_t), "fields"));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            fields[i].px_fname = PX_strdup(m_doc, win1252::encode(columns[i].field.name).constData());
+            fields[i].px_ftype = columns[i].pxType;
+            fields[i].px_flen = columns[i].length;
+            fields[i].px_fdc = columns[i].decimals;
+        }
+        if (PX_create_fp(m_doc, fields, int(columns.size()), m_fp,
+                         keyFields > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
+            throw failure(msg("Impossibile creare la tabella \"%1\"").arg(path));
+        m_path = path;
+        const QByteArray name = win1252::encode(QFileInfo(path).completeBaseName());
+        if ((keyFields > 0 && PX_set_value(m_doc, "numprimkeys", float(keyFields)) < 0)
+            || PX_set_tablename(m_doc, name.constData()) < 0)
+            throw failure(msg("Impossibile creare la tabella \"%1\"").arg(path));
+    }
+
+    // Right after create(): creates the companion memo file (its header block).
+    void createBlobFile()
+    {
+        const QString blobPath = companionPath(m_path, "MB");
+        if (PX_set_blob_file(m_doc, fileName(blobPath).constData()) < 0)
+            throw failure(msg("Impossibile creare il file dei memo \"%1\"").arg(blobPath));
+    }
+
+    // Writes everything out; throws when the data could not be written.
+    void finish()
+    {
+        const bool ok = release();
+        if (!ok)
+            throw LocalTableError(msg("Errore nella scrittura della tabella \"%1\"").arg(m_path));
+    }
+
+    LocalTableError failure(const QString &text) const
+    {
+        return LocalTableError(m_error.isEmpty() ? text : text + QStringLiteral(" (") + m_error + QLatin1Char(')'));
+    }
+
+private:
+    bool release()
+    {
+        bool ok = true;
+        if (m_doc) {
+            PX_close(m_doc);
+            PX_delete(m_doc);
+            m_doc = nullptr;
+        }
+        if (m_fp) {
+            ok = std::fclose(m_fp) == 0;
+            m_fp = nullptr;
+        }
+        return ok;
+    }
+
+    QString m_error;
+    pxdoc_t *m_doc = nullptr;
+    FILE *m_fp = nullptr;
+    QString m_path;
+};
+
+// The memo data of a table. The library writes the memo file's header block
+// when the table is created, but cannot reopen an existing memo file (it
+// overruns a buffer while listing the blocks), so the memo data is read and
+// written here: a field holds the first bytes of the memo and a 10-byte
+// reference (offset with index, length, modification number); longer memos
+// are read from single blocks (type 2) or sub-allocated ones (type 3) and
+// written to blocks of their own at the end of the file.
+class MemoFile
+{
+public:
+    static constexpr qint64 BlockSize = 4096;
+
+    void open(const QString &path, bool forWriting)
+    {
+        m_file.setFileName(path);
+        if (!m_file.open(forWriting ? QIODevice::ReadWrite : QIODevice::ReadOnly))
+            throw LocalTableError(msg("Impossibile aprire il file dei memo \"%1\": %2").arg(path, m_file.errorString()));
+        m_nextBlock = (m_file.size() + BlockSize - 1) / BlockSize;
+        if (m_nextBlock < 1)
+            throw LocalTableError(msg("Il file dei memo \"%1\" non è valido").arg(path));
+    }
+
+    void put(char *field, int length, const QByteArray &value, const QString &fieldName)
+    {
+        const int inRecord = length - kMemoBlobInfo;
+        std::memcpy(field, value.constData(), size_t(std::min<qsizetype>(inRecord, value.size())));
+        char *info = field + inRecord;
+        std::uint32_t reference = 0;
+        std::uint16_t mod = 0;
+        if (value.size() > inRecord) {
+            const qint64 blocks = (value.size() + kHeader2 + BlockSize - 1) / BlockSize;
+            const qint64 offset = m_nextBlock * BlockSize;
+            if (offset > 0xffffff00LL || blocks > 0xffff)
+                throw LocalTableError(msg("Il memo del campo \"%1\" non sta nel file dei memo").arg(fieldName));
+            mod = ++m_mod;
+            char header[kHeader2] = {2};
+            putLe(header + 1, std::uint16_t(blocks));
+            putLe(header + 3, std::uint32_t(value.size()));
+            putLe(header + 7, mod);
+            QByteArray block(blocks * BlockSize, '\0');
+            std::memcpy(block.data(), header, kHeader2);
+            std::memcpy(block.data() + kHeader2, value.constData(), size_t(value.size()));
+            if (!m_file.seek(offset) || m_file.write(block) != block.size())
+                throw LocalTableError(msg("Impossibile scrivere il memo del campo \"%1\"").arg(fieldName));
+            m_nextBlock += blocks;
+            reference = std::uint32_t(offset) | 0xff;
+        }
+        putLe(info, reference);
+        putLe(info + 4, std::uint32_t(value.size()));
+        putLe(info + 8, mod);
+    }
+
+    // The memo of a field; a null array when it is empty.
+    QByteArray get(const char *field, int length, const QString &fieldName)
+    {
+        const int inRecord = length - kMemoBlobInfo;
+        const char *info = field + inRecord;
+        const auto size = qint64(getLe<std::uint32_t>(info + 4));
+        if (size == 0)
+            return {};
+        if (size <= inRecord)
+            return QByteArray(field, size);
+        const std::uint32_t reference = getLe<std::uint32_t>(info);
+        const qint64 offset = reference & 0xffffff00u;
+        const int index = int(reference & 0xffu);
+        const auto fail = [&fieldName]() {
+            return LocalTableError(msg("Impossibile leggere il memo del campo \"%1\"").arg(fieldName));
+        };
+        if (!m_file.isOpen() || offset == 0 || !m_file.seek(offset))
+            throw fail();
+        const QByteArray head = m_file.read(kHeader2);
+        if (head.size() != kHeader2)
+            throw fail();
+        qint64 start = 0;
+        if (head[0] == 2 && index == 0xff && getLe<std::uint32_t>(head.constData() + 3) == size) {
+            start = offset + kHeader2;
+        } else if (head[0] == 3 && index < 64) {
+            char entry[5];
+            if (!m_file.seek(offset + 12 + index * 5) || m_file.read(entry, 5) != 5)
+                throw fail();
+            const auto chunks = quint8(entry[1]);
+            const auto lastChunk = quint8(entry[4]);
+            if ((qint64(chunks) - 1) * 16 + lastChunk != size)
+                throw fail();
+            start = offset + qint64(quint8(entry[0])) * 16;
+        } else {
+            throw fail();
+        }
+        if (!m_file.seek(start))
+            throw fail();
+        QByteArray data = m_file.read(size);
+        if (data.size() != size)
+            throw fail();
+        return data;
+    }
+
+    bool close()
+    {
+        const bool ok = !m_file.isOpen() || m_file.flush();
+        m_file.close();
+        return ok;
+    }
+
+private:
+    static constexpr int kHeader2 = 9; // type, block count, length, modification number
+
+    template <typename T>
+    static void putLe(char *p, T v)
+    {
+        for (size_t i = 0; i < sizeof(T); ++i)
+            p[i] = char((v >> (8 * i)) & 0xff);
+    }
+    template <typename T>
+    static T getLe(const char *p)
+    {
+        T v = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            v = T(v | (T(quint8(p[i])) << (8 * i)));
+        return v;
+    }
+
+    QFile m_file;
+    qint64 m_nextBlock = 0;
+    std::uint16_t m_mod = 0;
+};
+
+// Writes the table file (and its memo file) anew, with no rows; the caller holds the lock.
+void writeEmptyTable(const QString &path, const std::vector<Column> &columns, int keyFields)
+{
+    const bool hasBlobs = std::any_of(columns.begin(), columns.end(), [](const Column &c) { return isBlobType(c.pxType); });
+    PxFile file;
+    file.create(path, columns, keyFields);
+    if (hasBlobs)
+        file.createBlobFile();
+    file.finish();
+    if (!hasBlobs)
+        QFile::remove(companionPath(path, "MB"));
+    // No primary index file is written: an old one would not match the rows.
+    QFile::remove(companionPath(path, "PX"));
+}
+
+} // namespace
+
+LocalTableError::LocalTableError(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+struct LocalTable::Impl
+{
+    enum class Lock { None, Shared, Exclusive };
+
+    int lockFd = -1;
+    Lock lock = Lock::None;
+    std::vector<Column> columns;
+    std::vector<LocalField> fields;
+    int keyFields = 0;
+    int rowCount = 0;
+    int recordSize = 0;
+    bool hasBlobs = false;
+    std::unique_ptr<PxFile> writer;
+    std::unique_ptr<MemoFile> memoWriter;
+
+    bool isOpen() const { return lock != Lock::None; }
+
+    void setStructure(std::vector<Column> cols, int keys)
+    {
+        columns = std::move(cols);
+        fields.clear();
+        hasBlobs = false;
+        int offset = 0;
+        for (Column &c : columns) {
+            c.offset = offset;
+            offset += c.length;
+            fields.push_back(c.field);
+            hasBlobs = hasBlobs || isBlobType(c.pxType);
+        }
+        recordSize = offset;
+        keyFields = keys;
+    }
+
+    void readStructure(const QString &path)
+    {
+        PxFile file;
+        file.open(path, false);
+        std::vector<Column> cols;
+        const int count = PX_get_num_fields(file.doc());
+        for (int i = 0; i < count; ++i)
+            cols.push_back(columnFromFile(*PX_get_field(file.doc(), i)));
+        float keys = 0;
+        PX_get_value(file.doc(), "numprimkeys", &keys);
+        setStructure(std::move(cols), int(keys));
+        rowCount = PX_get_num_records(file.doc());
+        file.finish();
+    }
+
+    void closeWriter()
+    {
+        std::unique_ptr<PxFile> w = std::move(writer);
+        std::unique_ptr<MemoFile> m = std::move(memoWriter);
+        const bool memoOk = !m || m->close();
+        if (w)
+            w->finish();
+        if (!memoOk)
+            throw LocalTableError(msg("Errore nella scrittura dei memo della tabella"));
+    }
+
+    // Writes the table file anew, with no rows, under an exclusive lock.
+    void rebuild(const QString &path, const QString &name, const std::vector<Column> &cols, int keys, bool create);
+
+    void encode(pxdoc_t *doc, MemoFile *memo, char *record, const std::vector<Value> &values) const;
+    Value decode(pxdoc_t *doc, MemoFile *memo, char *record, const Column &c) const;
+};
+
+// Takes a lock on the table file for one operation, unless the table holds
+// the exclusive lock itself.
+class LocalTableLock
+{
+public:
+    enum class Mode { Existing, Create };
+
+    LocalTableLock(int heldExclusive, const QString &path, const QString &name, Mode mode)
+    {
+        if (heldExclusive >= 0)
+            return;
+        m_fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC | (mode == Mode::Create ? O_CREAT : 0), 0666);
+        if (m_fd < 0)
+            throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
+                                      .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(m_fd);
+            throw LocalTableError(msg("La tabella \"%1\" è in uso da un altro utente o programma").arg(name));
+        }
+    }
+    ~LocalTableLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LocalTableLock(const LocalTableLock &) = delete;
+    LocalTableLock &operator=(const LocalTableLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+void LocalTable::Impl::rebuild(const QString &path, const QString &name, const std::vector<Column> &cols, int keys,
+                                bool create)
+{
+    if (lock == Lock::Shared)
+        throw LocalTableError(msg("La tabella \"%1\" deve essere chiusa o aperta in modo esclusivo").arg(name));
+    closeWriter();
+    LocalTableLock held(lock == Lock::Exclusive ? lockFd : -1, path, name,
+                        create ? LocalTableLock::Mode::Create : LocalTableLock::Mode::Existing);
+    writeEmptyTable(path, cols, keys);
+    if (isOpen()) {
+        setStructure(cols, keys);
+        rowCount = 0;
+    }
+}
+
+void LocalTable::Impl::encode(pxdoc_t *doc, MemoFile *memo, char *record, const std::vector<Value> &values) const
+{
+    std::memset(record, 0, size_t(recordSize));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column &c = columns[i];
+        const Value &v = values[i];
+        char *data = record + c.offset;
+        if (v.isNull())
+            continue;
+        const auto outOfRange = [&c, &v]() {
+            return LocalTableError(msg("Il valore %1 non sta nel campo \"%2\"").arg(v.toString(), c.field.name));
+        };
+        switch (c.pxType) {
+        case pxfAlpha: {
+            QByteArray bytes = win1252::encode(v.toString());
+            bytes.truncate(c.length);
+            PX_put_data_alpha(doc, data, c.length, bytes.data());
+            break;
+        }
+        case pxfShort: {
+            const std::int64_t n = v.toInt64();
+            if (n < -32767 || n > 32767)
+                throw outOfRange();
+            PX_put_data_short(doc, data, 2, short(n));
+            break;
+        }
+        case pxfLong:
+        case pxfAutoInc: {
+            const std::int64_t n = v.toInt64();
+            if (n < -2147483647 || n > 2147483647)
+                throw outOfRange();
+            PX_put_data_long(doc, data, 4, int(n));
+            break;
+        }
+        case pxfNumber:
+        case pxfCurrency: PX_put_data_double(doc, data, 8, v.toDouble()); break;
+        case pxfBCD: {
+            std::string text = bcdText(v.toDecimal(), c.decimals, c.field.name);
+            PX_put_data_bcd(doc, data, c.decimals, text.data());
+            break;
+        }
+        case pxfDate: {
+            const QDate date = v.toDate();
+            if (date.isValid())
+                PX_put_data_long(doc, data, 4, int(date.toJulianDay() - kJulianDayOfDayZero));
+            break;
+        }
+        case pxfTime: PX_put_data_long(doc, data, 4, int(v.toTime().ticks / (kTicksPerSecond / 1000))); break;
+        case pxfTimestamp: {
+            const Timestamp ts = v.toTimestamp();
+            if (ts.date.isValid())
+                PX_put_data_double(doc, data, 8,
+                                   double(ts.date.toJulianDay() - kJulianDayOfDayZero) * kMsPerDay
+                                       + double(ts.time.ticks / (kTicksPerSecond / 1000)));
+            break;
+        }
+        case pxfLogical: PX_put_data_byte(doc, data, 1, v.toBool() ? 1 : 0); break;
+        case pxfMemoBLOb:
+        case pxfFmtMemoBLOb:
+        case pxfBLOb: {
+            const QByteArray bytes = c.pxType == pxfBLOb ? v.toBytes() : win1252::encode(v.toString());
+            if (!bytes.isEmpty())
+                memo->put(data, c.length, bytes, c.field.name);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+Value LocalTable::Impl::decode(pxdoc_t *doc, MemoFile *memo, char *record, const Column &c) const
+{
+    char *data = record + c.offset;
+    switch (c.pxType) {
+    case pxfAlpha: {
+        if (data[0] == '\0')
+            return {};
+        const char *end = static_cast<const char *>(std::memchr(data, '\0', size_t(c.length)));
+        return win1252::decode(data, end ? end - data : c.length);
+    }
+    case pxfShort: {
+        short n = 0;
+        return PX_get_data_short(doc, data, 2, &n) > 0 ? Value(n) : Value();
+    }
+    case pxfLong:
+    case pxfAutoInc: {
+        const auto n = getLong(data);
+        return n ? Value(*n) : Value();
+    }
+    case pxfNumber:
+    case pxfCurrency: {
+        double x = 0;
+        return PX_get_data_double(doc, data, 8, &x) > 0 ? Value(x) : Value();
+    }
+    case pxfBCD: {
+        if (data[0] == '\0')
+            return {};
+        char *text = nullptr;
+        if (PX_get_data_bcd(doc, reinterpret_cast<unsigned char *>(data), c.decimals, &text) <= 0 || !text)
+            throw LocalTableError(msg("Valore non valido nel campo \"%1\"").arg(c.field.name));
+        const Decimal value = [&]() {
+            struct Free
+            {
+                pxdoc_t *doc;
+                char *text;
+                ~Free() { doc->free(doc, text); }
+            } free{doc, text};
+            return decimalFromBcdText(text, c.decimals, c.field.name);
+        }();
+        return value;
+    }
+    case pxfDate: {
+        const auto n = getLong(data);
+        return n ? Value(QDate::fromJulianDay(*n + kJulianDayOfDayZero)) : Value();
+    }
+    case pxfTime: {
+        const auto n = getLong(data);
+        return n ? Value(Time{std::uint32_t(*n) * (kTicksPerSecond / 1000)}) : Value();
+    }
+    case pxfTimestamp: {
+        double ms = 0;
+        if (PX_get_data_double(doc, data, 8, &ms) <= 0)
+            return {};
+        const double days = std::floor(ms / kMsPerDay);
+        const auto msOfDay = std::uint32_t(std::llround(ms - days * kMsPerDay));
+        return Value(Timestamp{QDate::fromJulianDay(qint64(days) + kJulianDayOfDayZero),
+                               Time{msOfDay * (kTicksPerSecond / 1000)}});
+    }
+    case pxfLogical: {
+        char b = 0;
+        return PX_get_data_byte(doc, data, 1, &b) > 0 ? Value(b != 0) : Value();
+    }
+    case pxfMemoBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfBLOb: {
+        const QByteArray bytes = memo->get(data, c.length, c.field.name);
+        if (bytes.isNull())
+            return {};
+        return c.pxType == pxfBLOb ? Value(bytes) : Value(win1252::decode(bytes));
+    }
+    default: return {};
+    }
+}
+
+LocalTable::LocalTable() : d(std::make_unique<Impl>()) {}
+
+LocalTable::LocalTable(const QString &databaseName, const QString &tableName)
+    : d(std::make_unique<Impl>()), m_databaseName(databaseName), m_tableName(tableName)
+{
+}
+
+LocalTable::~LocalTable()
+{
+    // Errors cannot be reported here; callers close() to learn of them.
+    d->writer.reset();
+    d->memoWriter.reset();
+    if (d->lockFd >= 0)
+        ::close(d->lockFd);
+}
+
+void LocalTable::setDatabaseName(const QString &name)
+{
+    if (isOpen())
+        throw LocalTableError(msg("Impossibile cambiare la cartella di una tabella aperta"));
+    m_databaseName = name;
+}
+
+void LocalTable::setTableName(const QString &name)
+{
+    if (isOpen())
+        throw LocalTableError(msg("Impossibile cambiare il nome di una tabella aperta"));
+    m_tableName = name;
+}
+
+QString LocalTable::filePath() const
+{
+    return paths::toLocalPath(paths::joinPath(m_databaseName, m_tableName));
+}
+
+bool LocalTable::exists() const
+{
+    return QFileInfo(filePath()).isFile();
+}
+
+void LocalTable::createTable(const std::vector<LocalField> &fields, int keyFields)
+{
+    if (fields.empty() || keyFields < 0 || keyFields > int(fields.size()))
+        throw LocalTableError(msg("Struttura non valida per la tabella \"%1\"").arg(m_tableName));
+    std::vector<Column> columns;
+    for (const LocalField &f : fields)
+        columns.push_back(columnFor(f));
+    d->rebuild(filePath(), m_tableName, columns, keyFields, true);
+}
+
+void LocalTable::deleteTable()
+{
+    if (isOpen())
+        throw LocalTableError(msg("Impossibile eliminare la tabella aperta \"%1\"").arg(m_tableName));
+    const QString path = filePath();
+    if (!exists())
+        throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
+    LocalTableLock lock(-1, path, m_tableName, LocalTableLock::Mode::Existing);
+    for (const char *ext : {"MB", "PX"})
+        QFile::remove(companionPath(path, ext));
+    if (!QFile::remove(path))
+        throw LocalTableError(msg("Impossibile eliminare la tabella \"%1\"").arg(m_tableName));
+}
+
+void LocalTable::emptyTable()
+{
+    if (isOpen()) {
+        const std::vector<Column> columns = d->columns;
+        d->rebuild(filePath(), m_tableName, columns, d->keyFields, false);
+        return;
+    }
+    if (!exists())
+        throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
+    // Read the structure under the lock, so that nobody changes it in between.
+    const QString path = filePath();
+    LocalTableLock lock(-1, path, m_tableName, LocalTableLock::Mode::Existing);
+    Impl current;
+    current.readStructure(path);
+    writeEmptyTable(path, current.columns, current.keyFields);
+}
+
+void LocalTable::open()
+{
+    if (isOpen())
+        return;
+    const QString path = filePath();
+    if (!exists())
+        throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
+    const int fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
+                                  .arg(m_tableName, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
+        throw LocalTableError(msg("La tabella \"%1\" è in uso esclusivo da un altro utente o programma").arg(m_tableName));
+    }
+    try {
+        d->readStructure(path);
+    } catch (const LocalTableError &) {
+        ::close(fd);
+        throw;
+    }
+    d->lockFd = fd;
+    d->lock = Impl::Lock::Shared;
+}
+
+void LocalTable::openExclusive()
+{
+    if (d->lock == Impl::Lock::Exclusive)
+        return;
+    if (isOpen())
+        throw LocalTableError(msg("La tabella \"%1\" è già aperta in modo condiviso").arg(m_tableName));
+    const QString path = filePath();
+    if (!exists())
+        throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
+    const int fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
+                                  .arg(m_tableName, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        throw LocalTableError(msg("La tabella \"%1\" è in uso da un altro utente o programma").arg(m_tableName));
+    }
+    try {
+        d->readStructure(path);
+    } catch (const LocalTableError &) {
+        ::close(fd);
+        throw;
+    }
+    d->lockFd = fd;
+    d->lock = Impl::Lock::Exclusive;
+}
+
+void LocalTable::close()
+{
+    if (!isOpen())
+        return;
+    const int fd = d->lockFd;
+    d->lockFd = -1;
+    d->lock = Impl::Lock::None;
+    try {
+        d->closeWriter();
+    } catch (const LocalTableError &) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
+
+bool LocalTable::isOpen() const { return d->isOpen(); }
+
+bool LocalTable::isExclusive() const { return d->lock == Impl::Lock::Exclusive; }
+
+const std::vector<LocalField> &LocalTable::fields() const
+{
+    return d->fields;
+}
+
+int LocalTable::keyFieldCount() const { return d->keyFields; }
+
+int LocalTable::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < d->fields.size(); ++i)
+        if (d->fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int LocalTable::rowCount() const { return d->rowCount; }
+
+void LocalTable::appendRow(const std::vector<Value> &values)
+{
+    if (!isOpen())
+        throw LocalTableError(msg("La tabella \"%1\" non è aperta").arg(m_tableName));
+    if (values.size() != d->columns.size())
+        throw LocalTableError(msg("Numero di valori errato per la tabella \"%1\"").arg(m_tableName));
+    if (!d->writer) {
+        auto writer = std::make_unique<PxFile>();
+        writer->open(filePath(), true);
+        if (d->hasBlobs) {
+            auto memo = std::make_unique<MemoFile>();
+            memo->open(companionPath(filePath(), "MB"), true);
+            d->memoWriter = std::move(memo);
+        }
+        d->writer = std::move(writer);
+    }
+    pxdoc_t *doc = d->writer->doc();
+    QByteArray record(d->recordSize, '\0');
+    d->encode(doc, d->memoWriter.get(), record.data(), values);
+    if (PX_put_record(doc, record.data()) < 0)
+        throw d->writer->failure(msg("Impossibile aggiungere una riga alla tabella \"%1\"").arg(m_tableName));
+    ++d->rowCount;
+}
+
+std::vector<std::vector<Value>> LocalTable::rows() const
+{
+    if (!isOpen())
+        throw LocalTableError(msg("La tabella \"%1\" non è aperta").arg(m_tableName));
+    // The library's block list goes stale after appends: read through a fresh file.
+    d->closeWriter();
+    PxFile file;
+    file.open(filePath(), false);
+    MemoFile memo;
+    if (d->hasBlobs)
+        memo.open(companionPath(filePath(), "MB"), false);
+    pxdoc_t *doc = file.doc();
+    const int count = PX_get_num_records(doc);
+    std::vector<std::vector<Value>> result;
+    result.reserve(size_t(count));
+    QByteArray record(d->recordSize, '\0');
+    for (int r = 0; r < count; ++r) {
+        if (!PX_get_record(doc, r, record.data()))
+            throw file.failure(msg("Impossibile leggere la riga %1 della tabella \"%2\"").arg(r + 1).arg(m_tableName));
+        std::vector<Value> row;
+        row.reserve(d->columns.size());
+        for (const Column &c : d->columns)
+            row.push_back(d->decode(doc, &memo, record.data(), c));
+        result.push_back(std::move(row));
+    }
+    file.finish();
+    return result;
+}
+
+} // namespace melvorn::db

@@ -1,0 +1,169 @@
+#include "dbutil/SemaforiSituazioni.h"
+
+#include "dbutil/DbError.h"
+#include "dbutil/DbRoutines.h"
+#include "dbutil/Statement.h"
+
+#include <ibase.h>
+#include <iberror.h>
+
+namespace melvorn::db {
+
+namespace {
+
+constexpr int kMaxNome = 30; // SEMAFORI_SITUAZIONI.NOMESITUAZIONE, SEMAFORI_LOG.SITUAZIONE
+const QString kNomeCampo = QStringLiteral("NOMESITUAZIONE");
+
+const QStringList kCreaSituazioni{
+    QStringLiteral("CREATE TABLE SEMAFORI_SITUAZIONI("),
+    QStringLiteral("NOMESITUAZIONE Varchar(30) NOT NULL,"),
+    QStringLiteral("CONSTRAINT SEMAFORI_SITUAZIONI_PK PRIMARY KEY (NOMESITUAZIONE)"),
+    QStringLiteral(")")};
+
+const QStringList kCreaLog{
+    QStringLiteral("CREATE TABLE SEMAFORI_LOG("),
+    QStringLiteral("ID Integer NOT NULL,"),
+    QStringLiteral("DATAORA Timestamp,"),
+    QStringLiteral("OPERATORE Smallint,"),
+    QStringLiteral("SITUAZIONE Varchar(30),"),
+    QStringLiteral("DETTAGLIOSITUAZIONE Varchar(30),"),
+    QStringLiteral("SITUAZIONEOCCUPATA Smallint,"),
+    QStringLiteral("DATAORALIBERAZIONE Timestamp,"),
+    QStringLiteral("CONSTRAINT SEMAFORI_LOG_PK PRIMARY KEY (ID)"),
+    QStringLiteral(")")};
+
+const QString kGeneratore = QStringLiteral("ID_SEMAFORI_LOG_COUNTER");
+
+void run(Transaction &t, const QString &sql)
+{
+    Statement st(t, sql);
+    st.setParseParams(false);
+    st.execute();
+}
+
+} // namespace
+
+TSemaforiSituazioni::TSemaforiSituazioni(Database &db, std::uint16_t operatore)
+    : m_db(db), m_transaction(db, kConcurrencyNowait),
+      m_locker(QStringLiteral("SEMAFORI_SITUAZIONI"), QStringList{kNomeCampo}), m_operatore(operatore)
+{
+    m_locker.SetTransaction(m_transaction);
+}
+
+EsitoBlocco TSemaforiSituazioni::tentaBlocco(const QString &nome)
+{
+    // A fresh snapshot, so that a row committed a moment ago is seen.
+    m_transaction.rollback();
+    m_transaction.start();
+    m_locker.Param(kNomeCampo) = nome;
+    return m_locker.Blocca();
+}
+
+void TSemaforiSituazioni::creaNome(const QString &nome)
+{
+    Transaction t(m_db, kConcurrencyNowait);
+    TransactionGuard guard(t);
+    Statement ins(t, QStringLiteral("INSERT INTO SEMAFORI_SITUAZIONI(NOMESITUAZIONE)\nVALUES(:NOMESITUAZIONE)"));
+    ins.param(kNomeCampo) = nome;
+    try {
+        ins.execute();
+        guard.commit();
+    } catch (const DbError &e) {
+        // Another user is creating the same name: whoever then locks it holds it.
+        if (!e.isLockConflict() && !e.hasCode(isc_unique_key_violation) && !e.hasCode(isc_no_dup))
+            throw;
+    }
+}
+
+bool TSemaforiSituazioni::Occupa(const QString &nome, const QString &dettaglio)
+{
+    if (nome.size() > kMaxNome)
+        throw DbError(QStringLiteral("TSemaforiSituazioni"),
+                      QStringLiteral("Il nome del semaforo supera i %1 caratteri: %2").arg(kMaxNome).arg(nome));
+    if (m_occupato)
+        Libera();
+    EsitoBlocco esito = tentaBlocco(nome);
+    if (esito == EsitoBlocco::NessunaRiga) {
+        creaNome(nome);
+        esito = tentaBlocco(nome);
+    }
+    const QString dettaglioLog = dettaglio.left(kMaxNome);
+    if (esito != EsitoBlocco::Bloccato) {
+        m_transaction.rollback();
+        scriviLog(nome, dettaglioLog, true);
+        return false;
+    }
+    try {
+        m_idLog = scriviLog(nome, dettaglioLog, false);
+    } catch (const DbError &) {
+        // A lock whose taking is not logged is not kept.
+        m_transaction.rollback();
+        throw;
+    }
+    m_occupato = true;
+    return true;
+}
+
+void TSemaforiSituazioni::Libera()
+{
+    const bool eraOccupato = m_occupato;
+    m_occupato = false;
+    m_transaction.rollback();
+    if (!eraOccupato || m_idLog == 0)
+        return;
+    Transaction t(m_db, kConcurrencyNowait);
+    TransactionGuard guard(t);
+    Statement upd(t, QStringLiteral("UPDATE SEMAFORI_LOG SET\nDATAORALIBERAZIONE=CURRENT_TIMESTAMP\nWHERE\n  ID=:ID"));
+    upd.param(QStringLiteral("ID")) = m_idLog;
+    upd.execute();
+    guard.commit();
+}
+
+std::int32_t TSemaforiSituazioni::scriviLog(const QString &nome, const QString &dettaglio, bool occupata)
+{
+    const std::int64_t id = LeggiGeneratore(kGeneratore, m_db, 1);
+    Transaction t(m_db, kConcurrencyNowait);
+    TransactionGuard guard(t);
+    Statement ins(t, QStringList{QStringLiteral("INSERT INTO SEMAFORI_LOG("), QStringLiteral("ID,"),
+                                 QStringLiteral("DATAORA,"), QStringLiteral("OPERATORE,"),
+                                 QStringLiteral("SITUAZIONE,"), QStringLiteral("DETTAGLIOSITUAZIONE,"),
+                                 QStringLiteral("SITUAZIONEOCCUPATA"), QStringLiteral(")"), QStringLiteral("VALUES("),
+                                 QStringLiteral(":ID,"), QStringLiteral("CURRENT_TIMESTAMP,"),
+                                 QStringLiteral(":OPERATORE,"), QStringLiteral(":SITUAZIONE,"),
+                                 QStringLiteral(":DETTAGLIOSITUAZIONE,"), QStringLiteral(":SITUAZIONEOCCUPATA"),
+                                 QStringLiteral(")")}
+                         .join(QLatin1Char('\n')));
+    ins.param(QStringLiteral("ID")) = id;
+    ins.param(QStringLiteral("OPERATORE")) = m_operatore;
+    ins.param(QStringLiteral("SITUAZIONE")) = nome;
+    ins.param(QStringLiteral("DETTAGLIOSITUAZIONE")) = dettaglio;
+    ins.param(QStringLiteral("SITUAZIONEOCCUPATA")) = occupata ? 1 : 0;
+    ins.execute();
+    guard.commit();
+    return std::int32_t(id);
+}
+
+void TSemaforiSituazioni::CreaTabelle()
+{
+    Transaction t(m_db, kConcurrencyNowait);
+    TransactionGuard guard(t);
+    auto create = [&](const QString &ddl) {
+        try {
+            run(t, ddl);
+        } catch (const DbError &e) {
+            // Created meanwhile by another user.
+            if (!e.isAlreadyExists())
+                throw;
+        }
+        t.commitRetaining();
+    };
+    if (!EsisteTabellaTrans(QStringLiteral("SEMAFORI_SITUAZIONI"), t))
+        create(kCreaSituazioni.join(QLatin1Char('\n')));
+    if (!EsisteTabellaTrans(QStringLiteral("SEMAFORI_LOG"), t))
+        create(kCreaLog.join(QLatin1Char('\n')));
+    if (!EsisteGeneratore(kGeneratore, t))
+        create(QStringLiteral("CREATE GENERATOR ") + kGeneratore);
+    guard.commit();
+}
+
+} // namespace melvorn::db

@@ -1,6 +1,8 @@
 #include "scan/MelvornTimeConsolida.h"
 
 #include "dbutil/DbError.h"
+#include "dbutil/DbRoutines.h"
+#include "dbutil/SemaforiSituazioni.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "scan/MelvornControlData.h"
@@ -21,12 +23,6 @@ namespace {
 const QString kGiaInCorso = QStringLiteral(
     "Un altro consolidamento dei tempi è in corso (su un'altra postazione o in un'altra finestra).\r\n"
     "Riprovare al suo termine.");
-
-// The named-lock table of the shared row locker, created as it creates it.
-const QStringList kCreaSemafori{QStringLiteral("CREATE TABLE SEMAFORI_SITUAZIONI("),
-                                QStringLiteral("NOMESITUAZIONE Varchar(30) NOT NULL,"),
-                                QStringLiteral("CONSTRAINT SEMAFORI_SITUAZIONI_PK PRIMARY KEY (NOMESITUAZIONE)"),
-                                QStringLiteral(")")};
 
 QStringList istruzioneCatene()
 {
@@ -56,14 +52,6 @@ QStringList istruzioneCatene()
             QStringLiteral("  A.ID_CATENA")};
 }
 
-bool esisteTabella(db::Transaction &tr, const QString &tabella)
-{
-    db::Statement st(tr, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:NOME"));
-    st.param(QStringLiteral("NOME")) = tabella;
-    st.execute();
-    return st.fetch() && st.field(0).asInt() > 0;
-}
-
 } // namespace
 
 TMelvornTimeConsolida::TMelvornTimeConsolida(db::Transaction &Transaction) : m_tr(Transaction)
@@ -88,17 +76,8 @@ void TMelvornTimeConsolida::Blocca()
     if (m_bloccato)
         return;
     m_tr.ensureStarted();
-    if (!esisteTabella(m_tr, QStringLiteral("SEMAFORI_SITUAZIONI"))) {
-        db::Transaction ddl(m_tr.database(), db::kConcurrencyNowait);
-        db::TransactionGuard guard(ddl);
-        try {
-            db::Statement(ddl, kCreaSemafori.join(QLatin1Char('\n'))).execute();
-            guard.commit();
-        } catch (const db::DbError &e) {
-            // Another run created it meanwhile.
-            if (!e.isAlreadyExists())
-                throw;
-        }
+    if (!db::EsisteTabellaTrans(QStringLiteral("SEMAFORI_SITUAZIONI"), m_tr)) {
+        db::TSemaforiSituazioni(m_tr.database(), 0).CreaTabelle();
         // A transaction cannot use a table younger than itself. Nothing has
         // been read or written in it yet, so a fresh start loses nothing.
         m_tr.rollback();
@@ -141,12 +120,7 @@ int TMelvornTimeConsolida::Verifica()
         data = maxFine.date;
     m_catene->param(QStringLiteral("DATA")) = data;
 
-    db::Statement conta(m_tr);
-    conta.setSql(QStringList{QStringLiteral("SELECT COUNT(*) FROM (")} + istruzioneCatene() + QStringList{QStringLiteral(")")});
-    conta.param(QStringLiteral("DATA")) = data;
-    conta.execute();
-    m_daConsolidare = conta.fetch() ? conta.field(0).asInt() : 0;
-
+    m_daConsolidare = int(db::ContaRecordConParametri(*m_catene));
     m_catene->execute();
     m_verificato = true;
     return m_daConsolidare;
@@ -210,7 +184,7 @@ void TMelvornTimeConsolida::ConsolidaCatena(std::int32_t IdChiusura)
 bool TMelvornTimeConsolida::TabelleClientiPresenti()
 {
     if (!m_tabelleClienti)
-        m_tabelleClienti = esisteTabella(m_tr, QStringLiteral("ORDC")) && esisteTabella(m_tr, QStringLiteral("CLIENTI"));
+        m_tabelleClienti = db::EsisteTabellaTrans(QStringLiteral("ORDC"), m_tr) && db::EsisteTabellaTrans(QStringLiteral("CLIENTI"), m_tr);
     return *m_tabelleClienti;
 }
 

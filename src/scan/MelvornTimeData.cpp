@@ -1,9 +1,11 @@
 #include "scan/MelvornTimeData.h"
 
+#include "dbutil/DbError.h"
 #include "dbutil/Statement.h"
 
 #include <QStringList>
 
+#include <limits>
 #include <vector>
 
 namespace melvorn::scan {
@@ -63,8 +65,12 @@ void TMelvornTimeAccess::Salva(TMelvornTimeData &Record)
                 m_tr, QStringLiteral("SELECT GEN_ID(ID_MELVORNTIME_COUNTER,1) FROM RDB$DATABASE"));
         m_generatore->execute();
         m_generatore->fetch();
-        Record.ID = m_generatore->field(0).asInt();
+        const std::int64_t id = m_generatore->field(0).asInt64();
         m_generatore->close();
+        if (id < 1 || id > std::numeric_limits<std::int32_t>::max())
+            throw db::DbError(QStringLiteral("Salva"),
+                              QStringLiteral("Il valore %1 del generatore ID_MELVORNTIME_COUNTER non è un ID valido").arg(id));
+        Record.ID = std::int32_t(id);
     }
     if (!m_salva)
         m_salva = std::make_unique<Salvataggio>(m_tr);

@@ -179,6 +179,23 @@ TEST_F(MelvornTimeAccessTest, SaveTakesAnIdOnceThenUpdatesTheSameRowWithTheNullR
     EXPECT_EQ(valore(QStringLiteral("SELECT ID FROM MELVORNTIME")), QStringLiteral("42"));
 }
 
+TEST_F(MelvornTimeAccessTest, GeneratorValueBeyondTheIntegerIdIsRefusedNotWrapped)
+{
+    sql(QStringLiteral("SET GENERATOR ID_MELVORNTIME_COUNTER TO 2147483647"));
+    db::Transaction tr(db(), db::kConcurrencyNowait);
+    db::TransactionGuard guard(tr);
+    TMelvornTimeAccess access(tr);
+    TMelvornTimeData t;
+    try {
+        access.Salva(t);
+        FAIL() << "saved with a wrapped ID";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Il valore 2147483648 del generatore ID_MELVORNTIME_COUNTER non è un ID valido"));
+    }
+    EXPECT_EQ(t.ID, 0);
+}
+
 TEST(MelvornTimeData, TextsKeepTheirFirst64Characters)
 {
     const QString seventy = QString(64, QLatin1Char('x')) + QStringLiteral("abcdef");

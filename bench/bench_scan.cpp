@@ -4,6 +4,7 @@
 // back, so every iteration consolidates the same chains. Last, the floor:
 // isql-fb running one set-based INSERT ... SELECT over the same data.
 #include "dbutil/Database.h"
+#include "dbutil/SemaforiSituazioni.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "scan/MelvornTimeConsolida.h"
@@ -133,6 +134,7 @@ struct Fixture
         path = dir.filePath(QStringLiteral("bench.fdb"));
         layerDb.emplace();
         layerDb->create(path, kUser, kPassword);
+        db::TSemaforiSituazioni(*layerDb, 0).CreaTabelle();
         db::Transaction tr(*layerDb);
         auto run = [&tr](const QString &sql) {
             db::Statement st(tr, sql);
@@ -142,9 +144,7 @@ struct Fixture
         };
         for (const QString &ddl : schema::externalTablesStatements())
             run(ddl);
-        // The lock table and row exist, as after the first consolidation.
-        run(QStringLiteral("CREATE TABLE SEMAFORI_SITUAZIONI(NOMESITUAZIONE Varchar(30) NOT NULL,"
-                           " CONSTRAINT SEMAFORI_SITUAZIONI_PK PRIMARY KEY (NOMESITUAZIONE))"));
+        // The lock row exists, as after the first consolidation.
         run(QStringLiteral("INSERT INTO SEMAFORI_SITUAZIONI VALUES ('%1')")
                 .arg(QLatin1String(scan::TMelvornTimeConsolida::NomeBlocco)));
         run(QString::fromLatin1(kFill).arg(kChains));

@@ -1,5 +1,6 @@
 #include "scan/MelvornTimeConsolida.h"
 
+#include "dbutil/DBRecordLocker.h"
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
 #include "dbutil/SemaforiSituazioni.h"
@@ -86,22 +87,24 @@ void TMelvornTimeConsolida::Blocca()
     // The lock row is updated to itself (or inserted) in the run's own
     // transaction: another active run holds it, and one that committed
     // after this snapshot began conflicts with it; either fails at once.
-    try {
-        db::Statement upd(m_tr, QStringLiteral("UPDATE SEMAFORI_SITUAZIONI SET NOMESITUAZIONE=NOMESITUAZIONE "
-                                               "WHERE NOMESITUAZIONE=:NOME"));
-        upd.param(QStringLiteral("NOME")) = QString::fromLatin1(NomeBlocco);
-        upd.execute();
-        if (upd.rowsAffected() == 0) {
-            db::Statement ins(m_tr, QStringLiteral("INSERT INTO SEMAFORI_SITUAZIONI(NOMESITUAZIONE) VALUES(:NOME)"));
-            ins.param(QStringLiteral("NOME")) = QString::fromLatin1(NomeBlocco);
+    db::TDBRecordLocker locker(QStringLiteral("SEMAFORI_SITUAZIONI"), {QStringLiteral("NOMESITUAZIONE")});
+    locker.SetTransaction(m_tr);
+    locker.Param(QStringLiteral("NOMESITUAZIONE")) = QString::fromLatin1(NomeBlocco);
+    db::EsitoBlocco esito = locker.Blocca();
+    if (esito == db::EsitoBlocco::NessunaRiga) {
+        db::Statement ins(m_tr, QStringLiteral("INSERT INTO SEMAFORI_SITUAZIONI(NOMESITUAZIONE) VALUES(:NOME)"));
+        ins.param(QStringLiteral("NOME")) = QString::fromLatin1(NomeBlocco);
+        try {
             ins.execute();
+            esito = db::EsitoBlocco::Bloccato;
+        } catch (const db::DbError &e) {
+            // The other run inserted the same key (not yet, or just, committed).
+            if (!e.isLockConflict() && e.sqlState() != QLatin1String("23000"))
+                throw;
         }
-    } catch (const db::DbError &e) {
-        // Lock conflict on the row, or its key inserted by the other run.
-        if (e.isLockConflict() || e.sqlState() == QLatin1String("23000"))
-            throw ScanError(kGiaInCorso);
-        throw;
     }
+    if (esito != db::EsitoBlocco::Bloccato)
+        throw ScanError(kGiaInCorso);
     m_bloccato = true;
 }
 

@@ -361,7 +361,21 @@ bool TTabXForm::SettaValoreTabX(const QString &Nome, const QString &Testo, bool 
         return true;
     } catch (const db::DbError &e) {
         qWarning("melvorn: TABX %s not stored: %s", qUtf8Printable(Nome), e.what());
+        // Another user has the row, or saved it after this view began: the
+        // view ends (as a save would end it) so that the next attempt, and
+        // every later read, sees what is stored now instead of failing again.
+        if (e.isLockConflict())
+            ChiudiTransazioneDopoConflitto();
         return false;
+    }
+}
+
+void TTabXForm::ChiudiTransazioneDopoConflitto()
+{
+    try {
+        IBTransaction1.commit();
+    } catch (const db::DbError &e) {
+        qWarning("melvorn: main transaction not ended after a conflict: %s", e.what());
     }
 }
 

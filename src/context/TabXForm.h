@@ -58,6 +58,8 @@ public:
     // Settings of the main database (TABX). SettaValoreTabX stores an
     // apostrophe as "´", commits retaining, and creates the generator
     // CODICETABXCOUNTER when it is missing; false when the write failed.
+    // A write that conflicts with another user's ends IBTransaction1, so
+    // that a new attempt starts from what is stored now.
     QString ValoreTabX(const QString &Nome, bool PerUtente = false);
     bool SettaValoreTabX(const QString &Nome, const QString &Testo, bool PerUtente = false);
 
@@ -77,6 +79,7 @@ private:
     void RiavviaTransazioneUser();
     void CreaTabScriptSeManca();
     void AssicuraGeneratoreTabX();
+    void ChiudiTransazioneDopoConflitto();
 
     qint32 NumUser = 0;
     QString NomeUser;

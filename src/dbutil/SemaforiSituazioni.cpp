@@ -145,25 +145,37 @@ std::int32_t TSemaforiSituazioni::scriviLog(const QString &nome, const QString &
 
 void TSemaforiSituazioni::CreaTabelle()
 {
-    Transaction t(m_db, kConcurrencyNowait);
-    TransactionGuard guard(t);
+    bool situazioni = false, log = false, generatore = false;
+    {
+        Transaction t(m_db, kConcurrencyNowait);
+        TransactionGuard guard(t);
+        situazioni = EsisteTabellaTrans(QStringLiteral("SEMAFORI_SITUAZIONI"), t);
+        log = EsisteTabellaTrans(QStringLiteral("SEMAFORI_LOG"), t);
+        generatore = EsisteGeneratore(kGeneratore, t);
+        guard.commit();
+    }
+    // Each object in a transaction of its own, committed at once.
     auto create = [&](const QString &ddl) {
+        Transaction t(m_db, kConcurrencyNowait);
+        TransactionGuard guard(t);
         try {
             run(t, ddl);
+            guard.commit();
         } catch (const DbError &e) {
-            // Created meanwhile by another user.
-            if (!e.isAlreadyExists())
+            // Made meanwhile by another user: committed before (already
+            // exists) or after our view began (a duplicate in the system
+            // tables), or committed together with ours (a conflict).
+            if (!e.isAlreadyExists() && !e.isLockConflict() && !e.hasCode(isc_unique_key_violation)
+                && !e.hasCode(isc_no_dup))
                 throw;
         }
-        t.commitRetaining();
     };
-    if (!EsisteTabellaTrans(QStringLiteral("SEMAFORI_SITUAZIONI"), t))
+    if (!situazioni)
         create(kCreaSituazioni.join(QLatin1Char('\n')));
-    if (!EsisteTabellaTrans(QStringLiteral("SEMAFORI_LOG"), t))
+    if (!log)
         create(kCreaLog.join(QLatin1Char('\n')));
-    if (!EsisteGeneratore(kGeneratore, t))
+    if (!generatore)
         create(QStringLiteral("CREATE GENERATOR ") + kGeneratore);
-    guard.commit();
 }
 
 } // namespace melvorn::db

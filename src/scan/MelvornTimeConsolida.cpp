@@ -83,6 +83,9 @@ void TMelvornTimeConsolida::Blocca()
         // been read or written in it yet, so a fresh start loses nothing.
         m_tr.rollback();
         m_tr.start();
+        // Still missing: another user's run is making it right now.
+        if (!db::EsisteTabellaTrans(QStringLiteral("SEMAFORI_SITUAZIONI"), m_tr))
+            throw ScanError(kGiaInCorso);
     }
     // The lock row is updated to itself (or inserted) in the run's own
     // transaction: another active run holds it, and one that committed

@@ -288,6 +288,24 @@ TEST_F(TabXTest, GeneratorMadeByAnotherUserMeanwhileIsAccepted)
     EXPECT_EQ(tabx(QStringLiteral("SELECT CODICE FROM TABX WHERE NOME = 'Secondo'")), QStringLiteral("12"));
 }
 
+// Two users read the settings; the first saves. The second's save over it
+// fails (his view predates it); told so, he saves again and that stands.
+TEST_F(TabXTest, SaveThatConflictsFailsOnceAndThenSeesTheOtherUsersSave)
+{
+    main.exec({QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (1, 'K', 'a')")});
+    auto anna = contesto();
+    auto bruno = contesto();
+    EXPECT_EQ(anna->ValoreTabX(QStringLiteral("K")), QStringLiteral("a"));
+    EXPECT_EQ(bruno->ValoreTabX(QStringLiteral("K")), QStringLiteral("a"));
+    EXPECT_TRUE(anna->SettaValoreTabX(QStringLiteral("K"), QStringLiteral("b")));
+    EXPECT_FALSE(bruno->SettaValoreTabX(QStringLiteral("K"), QStringLiteral("c")));
+    EXPECT_EQ(tabx(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME = 'K'")), QStringLiteral("b"));
+    EXPECT_EQ(bruno->ValoreTabX(QStringLiteral("K")), QStringLiteral("b"));
+    EXPECT_TRUE(bruno->SettaValoreTabX(QStringLiteral("K"), QStringLiteral("c")));
+    EXPECT_EQ(tabx(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME = 'K'")), QStringLiteral("c"));
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(TabXTest, FailedWriteIsFalseWithoutMessage)
 {
     main.exec({QStringLiteral("DROP TABLE TABX")});

@@ -2,6 +2,7 @@
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
 #include "dbutil/SemaforiSituazioni.h"
+#include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "support/TempDatabase.h"
 #include "Rows.h"
@@ -116,6 +117,25 @@ TEST_F(SemaforiTest, CreaTabelleMakesTablesAndGeneratorOnceAndKeepsTheirContents
     EXPECT_EQ(names(), Rows{"STAMPA"});
     EXPECT_EQ(log().size(), 1);
     EXPECT_EQ(LeggiGeneratore(QStringLiteral("ID_SEMAFORI_LOG_COUNTER"), db(), 0), 1);
+}
+
+// Two users at their first lock ever: the second finds the tables being
+// made (not yet committed) by the first and leaves them to him.
+TEST(Semafori, CreaTabelleWhileAnotherUserIsMakingThemIsNoFailure)
+{
+    test::TempDatabase tmp;
+    const auto other = tmp.attachAnother();
+    Transaction theirs(*other, kConcurrencyNowait);
+    for (const char *ddl : {"CREATE TABLE SEMAFORI_SITUAZIONI(NOMESITUAZIONE Varchar(30) NOT NULL PRIMARY KEY)",
+                            "CREATE TABLE SEMAFORI_LOG(ID Integer NOT NULL PRIMARY KEY)",
+                            "CREATE GENERATOR ID_SEMAFORI_LOG_COUNTER"}) {
+        Statement st(theirs, QString::fromLatin1(ddl));
+        st.setParseParams(false);
+        st.execute();
+    }
+    EXPECT_NO_THROW(TSemaforiSituazioni(tmp.db(), 1).CreaTabelle());
+    theirs.commit();
+    EXPECT_TRUE(TabellaEsistente(tmp.db(), QStringLiteral("SEMAFORI_SITUAZIONI")));
 }
 
 TEST_F(SemaforiTest, TwoUsersTakeRefuseReleaseAndTakeTheSameLockWithEveryAttemptLogged)

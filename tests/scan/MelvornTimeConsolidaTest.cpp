@@ -353,6 +353,30 @@ TEST_F(ConsolidaTest, RunWhoseSnapshotPredatesAnotherCommittedRunFails)
     EXPECT_EQ(tempi().size(), 1);
 }
 
+// The first run ever on a database makes the lock table; a run started
+// while another is making it is told that a consolidation is starting.
+TEST_F(ConsolidaTest, RunStartedWhileAnotherMakesTheLockTableFailsAtOnce)
+{
+    lavoro(1, QStringLiteral("2024-03-10 08:00:00"), 2, QStringLiteral("2024-03-10 09:00:00"));
+    auto other = tmp.attachAnother();
+    db::Transaction making(*other, db::kConcurrencyNowait);
+    db::Statement ddl(making, QStringLiteral("CREATE TABLE SEMAFORI_SITUAZIONI(NOMESITUAZIONE Varchar(30) NOT NULL PRIMARY KEY)"));
+    ddl.setParseParams(false);
+    ddl.execute();
+    {
+        db::Transaction tr(db(), db::kConcurrencyNowait);
+        TMelvornTimeConsolida run(tr);
+        try {
+            run.Verifica();
+            FAIL() << "a run without its lock";
+        } catch (const ScanError &e) {
+            EXPECT_EQ(e.message(), kGiaInCorso);
+        }
+    }
+    making.rollback();
+    EXPECT_EQ(consolida(), 1);
+}
+
 TEST_F(ConsolidaTest, RunNeedsANoWaitTransaction)
 {
     db::Transaction tr(db());

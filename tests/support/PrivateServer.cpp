@@ -132,8 +132,10 @@ void PrivateServer::stop()
 {
     if (m_proc) {
         if (m_proc->state() != QProcess::NotRunning) {
+            // The server sometimes sees the request only when its listener
+            // wakes up, up to a minute later; its folder is thrown away anyway.
             m_proc->terminate();
-            if (!m_proc->waitForFinished(10000)) {
+            if (!m_proc->waitForFinished(2000)) {
                 m_proc->kill();
                 m_proc->waitForFinished(5000);
             }

@@ -1,0 +1,260 @@
+// melvorn-testpeer: another user at another workstation, in a process of
+// its own, for the tests that need two processes on one database. The test
+// drives it one command per line on stdin; it answers one line per event
+// on stdout. Fields are separated by a tab; CR, LF, tab and backslash in a
+// value are written as \r, \n, \t and \\.
+//
+// Commands:
+//   apri <user>                the opening sequence of an entry point for
+//                              <user> (host folder from MELVORN_HOST_DIR):
+//                              call context and data module
+//   attach <database>          or a plain attachment to the main database
+//   tabx-leggi <name>          ValoreTabX
+//   tabx-scrivi <name> <text>  SettaValoreTabX
+//   tieni-tabx <name> <text>   updates the TABX row in a no-wait transaction
+//                              of its own and keeps it open: a save in flight
+//   conferma / rilascia        commits / rolls back that transaction
+//   consolida [<stop>]         a consolidation as the scan-times window runs
+//                              it; <stop> is "verifica" (after Verifica),
+//                              "passo:<n>" (at the n-th progress step: chains
+//                              1 to n-1 are saved) or "commit" (just before
+//                              the commit); there it answers "fermo" and
+//                              waits for a line
+//   esci
+// Every message the user would see is answered as
+//   messaggio <kind> <caption> <text>
+
+#include "context/DataModuleMelvorn.h"
+#include "context/ReportedError.h"
+#include "context/TabXForm.h"
+#include "dbutil/Database.h"
+#include "dbutil/DbError.h"
+#include "dbutil/Statement.h"
+#include "dbutil/Transaction.h"
+#include "platform/Messages.h"
+#include "scan/MelvornTimeConsolida.h"
+#include "scan/ScanError.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+using namespace melvorn;
+
+namespace {
+
+QString escaped(const QString &s)
+{
+    QString out;
+    for (QChar c : s) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else
+            out += c;
+    }
+    return out;
+}
+
+void answer(const QStringList &fields)
+{
+    QStringList out;
+    for (const QString &f : fields)
+        out << escaped(f);
+    std::fputs((out.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+QString kindName(messages::Kind kind)
+{
+    switch (kind) {
+    case messages::Kind::Information: return QStringLiteral("informazione");
+    case messages::Kind::Warning: return QStringLiteral("avviso");
+    case messages::Kind::Error: return QStringLiteral("errore");
+    default: return QStringLiteral("domanda");
+    }
+}
+
+// Messages go to the test; a question is answered No.
+class Sink final : public messages::MessageSink
+{
+public:
+    bool present(const messages::Message &m) override
+    {
+        answer({QStringLiteral("messaggio"), kindName(m.kind), m.caption, m.text});
+        return false;
+    }
+};
+
+// Waits for the test to say go on (or to kill this process).
+void stop(const QString &where)
+{
+    answer({QStringLiteral("fermo"), where});
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+class StopAtStep final : public scan::IProgresso
+{
+public:
+    explicit StopAtStep(int step) : m_step(step) {}
+    void Imposta(int, int, int) override {}
+    void Avanza() override
+    {
+        if (++m_done == m_step)
+            stop(QStringLiteral("passo:%1").arg(m_step));
+    }
+
+private:
+    int m_step;
+    int m_done = 0;
+};
+
+class Peer
+{
+public:
+    void run()
+    {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const QStringList args = QString::fromUtf8(line).split(QLatin1Char('\t'));
+            const QString &cmd = args[0];
+            try {
+                if (cmd == QLatin1String("esci"))
+                    return;
+                if (cmd == QLatin1String("apri"))
+                    apri(args.value(1).toInt());
+                else if (cmd == QLatin1String("attach"))
+                    attach(args.value(1));
+                else if (cmd == QLatin1String("tabx-leggi"))
+                    answer({QStringLiteral("valore"), tabX().ValoreTabX(args.value(1))});
+                else if (cmd == QLatin1String("tabx-scrivi"))
+                    answer({QStringLiteral("scritto"),
+                            tabX().SettaValoreTabX(args.value(1), args.value(2)) ? QStringLiteral("si")
+                                                                               : QStringLiteral("no")});
+                else if (cmd == QLatin1String("tieni-tabx"))
+                    tieniTabX(args.value(1), args.value(2));
+                else if (cmd == QLatin1String("conferma")) {
+                    m_held->commit();
+                    m_held.reset();
+                    answer({QStringLiteral("confermata")});
+                } else if (cmd == QLatin1String("rilascia")) {
+                    m_held.reset();
+                    answer({QStringLiteral("rilasciata")});
+                } else if (cmd == QLatin1String("consolida"))
+                    consolida(args.value(1));
+                else
+                    answer({QStringLiteral("sconosciuto"), cmd});
+            } catch (const db::DbError &e) {
+                answer({QStringLiteral("dberrore"), e.call(), e.message()});
+            } catch (const std::exception &e) {
+                answer({QStringLiteral("eccezione"), QString::fromUtf8(e.what())});
+            }
+        }
+    }
+
+private:
+    TTabXForm &tabX()
+    {
+        if (!m_tabX)
+            throw std::logic_error("no call context: apri first");
+        return *m_tabX;
+    }
+
+    db::Database &main()
+    {
+        if (m_tabX)
+            return m_tabX->IBDatabase1;
+        if (!m_db)
+            throw std::logic_error("no main database: apri or attach first");
+        return *m_db;
+    }
+
+    void apri(qint32 user)
+    {
+        try {
+            m_tabX = std::make_unique<TTabXForm>();
+        } catch (const ReportedError &) {
+            answer({QStringLiteral("non connesso")});
+            return;
+        }
+        m_tabX->SetUserPerNum(user);
+        m_dataModule = std::make_unique<TDataModuleMelvorn>(nullptr, *m_tabX);
+        answer({m_tabX->IBDatabase1.isConnected() ? QStringLiteral("connesso") : QStringLiteral("non connesso")});
+    }
+
+    void attach(const QString &name)
+    {
+        m_db = std::make_unique<db::Database>();
+        m_db->attach(name, QStringLiteral("SYSDBA"), QStringLiteral("quartzfen"));
+        answer({QStringLiteral("connesso")});
+    }
+
+    void tieniTabX(const QString &nome, const QString &testo)
+    {
+        m_held = std::make_unique<db::Transaction>(main(), db::kConcurrencyNowait);
+        db::Statement st(*m_held, QStringLiteral("UPDATE TABX SET TESTO=:TESTO WHERE NOME=:NOME"));
+        st.param(QStringLiteral("TESTO")) = testo;
+        st.param(QStringLiteral("NOME")) = nome;
+        st.execute();
+        answer({QStringLiteral("tenuta"), QString::number(st.rowsAffected())});
+    }
+
+    // As the scan-times window runs it: a transaction of its own, Verifica,
+    // Consolida with the progress bar, commit; a failure rolls back.
+    void consolida(const QString &where)
+    {
+        db::Transaction tr(main(), db::kConcurrencyNowait);
+        db::TransactionGuard guard(tr);
+        scan::TMelvornTimeConsolida run(tr);
+        std::optional<StopAtStep> progress;
+        if (where.startsWith(QLatin1String("passo:"))) {
+            progress.emplace(where.mid(6).toInt());
+            run.SetProgressBar(&*progress);
+        }
+        try {
+            answer({QStringLiteral("verificato"), QString::number(run.Verifica())});
+            if (where == QLatin1String("verifica"))
+                stop(where);
+            const int created = run.Consolida();
+            if (where == QLatin1String("commit"))
+                stop(where);
+            guard.commit();
+            answer({QStringLiteral("consolidato"), QString::number(created)});
+        } catch (const scan::ScanError &e) {
+            answer({QStringLiteral("errore"), e.message()});
+        }
+    }
+
+    std::unique_ptr<TTabXForm> m_tabX;
+    std::unique_ptr<TDataModuleMelvorn> m_dataModule;
+    std::unique_ptr<db::Database> m_db;
+    std::unique_ptr<db::Transaction> m_held;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Sink sink;
+    messages::setSink(&sink);
+    answer({QStringLiteral("pronto")});
+    {
+        Peer peer;
+        peer.run();
+    }
+    messages::setSink(nullptr);
+    return 0;
+}

@@ -1,0 +1,226 @@
+// Two users at two workstations on one main database served by a Firebird
+// server: each user is a process of its own (melvorn-testpeer) that opens
+// the database as an entry point does, through the dati.ini beside it,
+// which names the server.
+
+#include "PeerProcess.h"
+
+#include "dbutil/Database.h"
+#include "dbutil/Statement.h"
+#include "dbutil/Transaction.h"
+#include "host/DemoData.h"
+#include "support/PrivateServer.h"
+#include "support/TempDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace melvorn::test {
+namespace {
+
+const QString kGiaInCorso = QStringLiteral(
+    "Un altro consolidamento dei tempi è in corso (su un'altra postazione o in un'altra finestra).\r\n"
+    "Riprovare al suo termine.");
+
+class TwoWorkstations : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!m_server.start(&why))
+            GTEST_SKIP() << why.toStdString();
+        const QString folder = m_server.dataDir() + QStringLiteral("/ditta");
+        QDir().mkpath(folder);
+        m_main = folder + QStringLiteral("/archivio.fdb");
+        demo::DemoSize size;
+        size.employees = 4;
+        demo::createMainDatabase(m_main, size, QDate(2024, 5, 15)); // before the server opens it
+        QFile ini(folder + QStringLiteral("/dati.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[CONFIG]\r\nNome Server=localhost/%1\r\nAlias=%2\r\n")
+                      .arg(m_server.port())
+                      .arg(m_main)
+                      .toUtf8());
+    }
+
+    // A workstation of its own (host folder and users database) whose user 1
+    // opens the main database; the peer is the user at it.
+    std::unique_ptr<PeerProcess> user()
+    {
+        auto &host = m_hosts.emplace_back(std::make_unique<QTemporaryDir>());
+        demo::createUsersDatabase(host->path() + QStringLiteral("/user/user.fdb"), m_main,
+                                  host->path() + QStringLiteral("/bin"), host->path() + QStringLiteral("/tmp"));
+        auto peer = std::make_unique<PeerProcess>(host->path());
+        EXPECT_EQ(peer->ask({QStringLiteral("apri"), QStringLiteral("1")}), QStringList{QStringLiteral("connesso")});
+        return peer;
+    }
+
+    // What the server holds now, seen by a third attachment.
+    QStringList rows(const QString &sql)
+    {
+        db::Database db;
+        db.attach(m_server.connectionString(m_main), kUser, kPassword);
+        db::Transaction tr(db);
+        db::Statement st(tr, sql);
+        st.execute();
+        QStringList out;
+        while (st.fetch()) {
+            QStringList fields;
+            for (int i = 0; i < st.columnCount(); ++i)
+                fields << (st.field(i).isNull() ? QStringLiteral("NULL") : st.field(i).asString());
+            out << fields.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    void exec(const QString &sql)
+    {
+        db::Database db;
+        db.attach(m_server.connectionString(m_main), kUser, kPassword);
+        db::Transaction tr(db);
+        db::Statement(tr, sql).execute();
+        tr.commit();
+    }
+
+    PrivateServer m_server;
+    QString m_main;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_hosts;
+};
+
+// ------------------------------------------------------------ one setting
+
+const QString kStep = QStringLiteral("MelvornMinutiStep");
+
+TEST_F(TwoWorkstations, SavingASettingWhileAnotherUsersSaveIsInFlightFailsAtOnce)
+{
+    auto anna = user();
+    auto bruno = user();
+    ASSERT_EQ(bruno->ask({QStringLiteral("tabx-leggi"), kStep}), (QStringList{QStringLiteral("valore"), QStringLiteral("15")}));
+
+    // Anna's save has updated the row and not committed yet.
+    ASSERT_EQ(anna->ask({QStringLiteral("tieni-tabx"), kStep, QStringLiteral("20")}),
+              (QStringList{QStringLiteral("tenuta"), QStringLiteral("1")}));
+    // No wait: the answer comes while Anna still holds the row (a waiting
+    // save would hang here until she ends).
+    EXPECT_EQ(bruno->ask({QStringLiteral("tabx-scrivi"), kStep, QStringLiteral("30")}),
+              (QStringList{QStringLiteral("scritto"), QStringLiteral("no")}));
+    EXPECT_EQ(anna->ask({QStringLiteral("conferma")}), QStringList{QStringLiteral("confermata")});
+
+    EXPECT_EQ(rows(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='MelvornMinutiStep'")), QStringList{QStringLiteral("20")});
+    EXPECT_TRUE(anna->finish());
+    EXPECT_TRUE(bruno->finish());
+}
+
+TEST_F(TwoWorkstations, SavingASettingOverAnotherUsersNewerSaveFails)
+{
+    auto anna = user();
+    auto bruno = user();
+    // Both windows have read the settings: both views begin here.
+    ASSERT_EQ(anna->ask({QStringLiteral("tabx-leggi"), kStep}), (QStringList{QStringLiteral("valore"), QStringLiteral("15")}));
+    ASSERT_EQ(bruno->ask({QStringLiteral("tabx-leggi"), kStep}), (QStringList{QStringLiteral("valore"), QStringLiteral("15")}));
+
+    EXPECT_EQ(anna->ask({QStringLiteral("tabx-scrivi"), kStep, QStringLiteral("20")}),
+              (QStringList{QStringLiteral("scritto"), QStringLiteral("si")}));
+    EXPECT_EQ(bruno->ask({QStringLiteral("tabx-scrivi"), kStep, QStringLiteral("30")}),
+              (QStringList{QStringLiteral("scritto"), QStringLiteral("no")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='MelvornMinutiStep'")), QStringList{QStringLiteral("20")});
+
+    // Told that it failed, Bruno saves again: now over what Anna stored.
+    EXPECT_EQ(bruno->ask({QStringLiteral("tabx-scrivi"), kStep, QStringLiteral("30")}),
+              (QStringList{QStringLiteral("scritto"), QStringLiteral("si")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='MelvornMinutiStep'")), QStringList{QStringLiteral("30")});
+    EXPECT_TRUE(anna->finish());
+    EXPECT_TRUE(bruno->finish());
+}
+
+// ------------------------------------------------------------ consolidation
+
+// Closing chains consolidated more than once (none is the right answer).
+const QString kDoppie = QStringLiteral(
+    "SELECT ID_CATENA_CHIUSURA, COUNT(*) FROM MELVORNTIME GROUP BY ID_CATENA_CHIUSURA HAVING COUNT(*) > 1");
+const QString kChiuse = QStringLiteral(
+    "SELECT COUNT(DISTINCT ID_CATENA) FROM MELVORNLOG WHERE TIPO_CATENA='CHIUSURA'");
+
+TEST_F(TwoWorkstations, ConsolidationStartedWhileAnotherRunsFailsAtOnce)
+{
+    auto anna = user();
+    auto bruno = user();
+    const int chiuse = rows(kChiuse).value(0).toInt();
+    ASSERT_GT(chiuse, 10);
+
+    anna->send({QStringLiteral("consolida"), QStringLiteral("verifica")});
+    ASSERT_EQ(anna->next(), (QStringList{QStringLiteral("verificato"), QString::number(chiuse)}));
+    ASSERT_EQ(anna->next(), (QStringList{QStringLiteral("fermo"), QStringLiteral("verifica")}));
+
+    // Anna holds the run; Bruno's fails at once, before writing anything.
+    EXPECT_EQ(bruno->ask({QStringLiteral("consolida")}), (QStringList{QStringLiteral("errore"), kGiaInCorso}));
+
+    anna->send({QString()});
+    EXPECT_EQ(anna->next(), (QStringList{QStringLiteral("consolidato"), QString::number(chiuse)}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME")), QStringList{QString::number(chiuse)});
+    EXPECT_TRUE(rows(kDoppie).isEmpty());
+
+    // Afterwards Bruno's run finds nothing left to do.
+    EXPECT_EQ(bruno->ask({QStringLiteral("consolida")}), (QStringList{QStringLiteral("verificato"), QStringLiteral("0")}));
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("consolidato"), QStringLiteral("0")}));
+    EXPECT_TRUE(anna->finish());
+    EXPECT_TRUE(bruno->finish());
+}
+
+// Both users press the button at the same moment, round after round, with
+// new work closed between rounds: every closing chain ends up with exactly
+// one scan time, and a run that loses says so.
+TEST_F(TwoWorkstations, ConsolidationsStartedTogetherNeverConsolidateAChainTwice)
+{
+    auto anna = user();
+    auto bruno = user();
+    int attese = rows(kChiuse).value(0).toInt();
+    int nuove = attese;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            // Three more pieces of work closed today, after the last consolidated end.
+            for (int k = 0; k < 3; ++k) {
+                const int apertura = 900000 + round * 10 + 2 * k;
+                const int chiusura = apertura + 1;
+                exec(QStringLiteral("INSERT INTO MELVORNLOG (ID, DATAORA, DATOINPUT, STATUS, CLASS_IN_CATENA, ID_CATENA,"
+                                    " TIPO_CATENA, ID_CATENA_COLL) VALUES (%1, '2024-05-15 08:00', 'x', 'CONFERMATO',"
+                                    " 'DATO1', %1, 'APERTURA', %2)").arg(apertura).arg(chiusura));
+                exec(QStringLiteral("INSERT INTO MELVORNLOG (ID, DATAORA, DATOINPUT, STATUS, CLASS_IN_CATENA, ID_CATENA,"
+                                    " TIPO_CATENA, ID_CATENA_COLL) VALUES (%1, '2024-05-15 09:00', 'x', 'CONFERMATO',"
+                                    " 'DATO1', %1, 'CHIUSURA', %2)").arg(chiusura).arg(apertura));
+            }
+            attese += 3;
+            nuove = 3;
+        }
+        anna->send({QStringLiteral("consolida")});
+        bruno->send({QStringLiteral("consolida")});
+        int creati = 0;
+        for (PeerProcess *p : {anna.get(), bruno.get()}) {
+            const QStringList first = p->next();
+            if (first.value(0) == QLatin1String("errore")) {
+                EXPECT_EQ(first, (QStringList{QStringLiteral("errore"), kGiaInCorso}));
+                continue;
+            }
+            ASSERT_EQ(first.value(0), QStringLiteral("verificato")) << first.join(QLatin1Char(' ')).toStdString();
+            const QStringList done = p->next();
+            ASSERT_EQ(done.value(0), QStringLiteral("consolidato")) << done.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(done.value(1), first.value(1));
+            creati += done.value(1).toInt();
+        }
+        EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME")), QStringList{QString::number(attese)});
+        EXPECT_TRUE(rows(kDoppie).isEmpty());
+        EXPECT_EQ(creati, nuove);
+    }
+    EXPECT_TRUE(anna->finish());
+    EXPECT_TRUE(bruno->finish());
+}
+
+} // namespace
+} // namespace melvorn::test

@@ -156,18 +156,27 @@ void TSemaforiSituazioni::CreaTabelle()
     }
     // Each object in a transaction of its own, committed at once.
     auto create = [&](const QString &ddl) {
-        Transaction t(m_db, kConcurrencyNowait);
-        TransactionGuard guard(t);
-        try {
-            run(t, ddl);
-            guard.commit();
-        } catch (const DbError &e) {
-            // Made meanwhile by another user: committed before (already
-            // exists) or after our view began (a duplicate in the system
-            // tables), or committed together with ours (a conflict).
-            if (!e.isAlreadyExists() && !e.isLockConflict() && !e.hasCode(isc_unique_key_violation)
-                && !e.hasCode(isc_no_dup))
-                throw;
+        for (int tentativo = 1;; ++tentativo) {
+            Transaction t(m_db, kConcurrencyNowait);
+            TransactionGuard guard(t);
+            try {
+                run(t, ddl);
+                guard.commit();
+                return;
+            } catch (const DbError &e) {
+                // Made meanwhile by another user: committed before (already
+                // exists) or after our view began (a duplicate in the system
+                // tables), or committed together with ours (a conflict).
+                if (e.isAlreadyExists() || e.isLockConflict() || e.hasCode(isc_unique_key_violation)
+                    || e.hasCode(isc_no_dup))
+                    return;
+                // A process killed while it committed a new table leaves the
+                // engine's next table number unfit for an index: the commit
+                // that takes it fails once ("cannot create index") and the
+                // following one takes the next number.
+                if (!e.hasCode(isc_idx_create_err) || tentativo == 3)
+                    throw;
+            }
         }
     };
     if (!situazioni)

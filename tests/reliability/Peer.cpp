@@ -20,6 +20,10 @@
 //                              1 to n-1 are saved) or "commit" (just before
 //                              the commit); there it answers "fermo" and
 //                              waits for a line
+//   scritture                  page writes of the database engine so far
+//   muori-alla-scrittura <n>   the n-th page write from now on is not made:
+//                              the process kills itself (SIGKILL) instead
+// While stopped ("fermo"), any line goes on except "scritture".
 //   esci
 // Every message the user would see is answered as
 //   messaggio <kind> <caption> <text>
@@ -37,6 +41,11 @@
 
 #include <QApplication>
 
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -44,6 +53,25 @@
 #include <string>
 
 using namespace melvorn;
+
+namespace {
+
+std::atomic<long> g_scritture{0};
+std::atomic<long> g_morteAllaScrittura{0}; // 0: never
+
+} // namespace
+
+// The engine writes its pages with pwrite64: this program's own definition
+// comes first, so that a test can end the process at an exact write.
+extern "C" __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t off)
+{
+    using Pwrite = ssize_t (*)(int, const void *, size_t, off64_t);
+    static const auto reale = reinterpret_cast<Pwrite>(dlsym(RTLD_NEXT, "pwrite64"));
+    const long numero = ++g_scritture;
+    if (numero == g_morteAllaScrittura)
+        raise(SIGKILL);
+    return reale(fd, buf, n, off);
+}
 
 namespace {
 
@@ -95,12 +123,14 @@ public:
     }
 };
 
-// Waits for the test to say go on (or to kill this process).
+// Waits for the test to say go on (or to kill this process); meanwhile it
+// may ask for the count of page writes.
 void stop(const QString &where)
 {
     answer({QStringLiteral("fermo"), where});
     std::string line;
-    std::getline(std::cin, line);
+    while (std::getline(std::cin, line) && line == "scritture")
+        answer({QStringLiteral("scritture"), QString::number(g_scritture)});
 }
 
 class StopAtStep final : public scan::IProgresso
@@ -150,6 +180,11 @@ public:
                 } else if (cmd == QLatin1String("rilascia")) {
                     m_held.reset();
                     answer({QStringLiteral("rilasciata")});
+                } else if (cmd == QLatin1String("scritture")) {
+                    answer({QStringLiteral("scritture"), QString::number(g_scritture)});
+                } else if (cmd == QLatin1String("muori-alla-scrittura")) {
+                    g_morteAllaScrittura = g_scritture + args.value(1).toLong();
+                    answer({QStringLiteral("armato")});
                 } else if (cmd == QLatin1String("consolida"))
                     consolida(args.value(1));
                 else

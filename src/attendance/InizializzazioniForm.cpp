@@ -185,10 +185,11 @@ TInizializzazioniForm::TInizializzazioniForm(TDataModuleMelvorn &DataModule, QWi
         riga.pulsante->setObjectName(QStringLiteral("Btn") + nome);
         riga.edit = new QLineEdit(this);
         riga.edit->setObjectName(QStringLiteral("Edit") + nome);
+        riga.edit->setMinimumWidth(120);
         riga.descrizione = new QLabel(this);
         riga.descrizione->setObjectName(QStringLiteral("Static") + nome);
         riga.descrizione->setFrameShape(QFrame::StyledPanel);
-        riga.descrizione->setMinimumWidth(260);
+        riga.descrizione->setMinimumWidth(240);
         riga.timer = new QTimer(this);
         riga.timer->setObjectName(QStringLiteral("Timer") + nome);
         riga.timer->setSingleShot(true);
@@ -200,6 +201,7 @@ TInizializzazioniForm::TInizializzazioniForm(TDataModuleMelvorn &DataModule, QWi
         griglia->addWidget(riga.pulsante, r, 0);
         griglia->addWidget(riga.edit, r, 1);
         griglia->addWidget(riga.descrizione, r, 2);
+        griglia->setColumnStretch(2, 1);
     };
 
     auto *pagine = new QTabWidget(this);

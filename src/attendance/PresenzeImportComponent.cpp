@@ -176,7 +176,7 @@ void TPresenzeImportComponent::esegui()
     m_turniRilevati = false;
     const int giorni = m_periodo.GiorniDelMese();
     if (m_barra)
-        m_barra->Imposta(0, int(m_dipendenti.Count()) * giorni, 1);
+        m_barra->Imposta(0, m_dipendenti.Count() * giorni, 1);
     blocca();
 
     if (!m_loader)

@@ -53,7 +53,9 @@ public:
     // Step, tolerance and the five codes from the attendance settings.
     void CaricaImpostazioni(TTabXForm &TabX);
     void SetParamsTurni(const TTurniCalculatorParams &Params) { m_paramsTurni = Params; }
+    const TTurniCalculatorParams &ParamsTurni() const { return m_paramsTurni; }
     void SetGiustificativi(const TPresenzeGiustificativiParams &Codici) { m_codici = Codici; }
+    const TPresenzeGiustificativiParams &Giustificativi() const { return m_codici; }
     void SetPeriodo(const TAnnoMese &Periodo) { m_periodo = Periodo; }
     const TAnnoMese &Periodo() const { return m_periodo; }
     // The employees to import, in the order they are imported.

@@ -4,12 +4,17 @@
 #include "attendance/ZemDipPresenzeData.h"
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
+#include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
+#include "host/DemoData.h"
+#include "schema/ExternalTables.h"
+#include "schema/TabX.h"
 #include "scan/MelvornTimeConsolida.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using namespace melvorn;
 using namespace melvorn::attendance;
@@ -97,7 +102,13 @@ TEST_F(PresenzeTest, VerificaMessagesInOrder)
         {"Dipendente Bianchi Gina - Orario Std.1 - Range non valido (13:00 - 12:00)",
          [&] { bianchi.Orari.IniStd1 = QStringLiteral("08:00"); }},
         {"Dipendente Verdi Anna - N° Matricola 43 della ditta 0001234 già assegnato a Bianchi Gina",
-         [&] { verdi.Matricola = 44; }},
+         [&] {
+             verdi.Matricola = 44;
+             tmp.exec(QStringLiteral("DELETE FROM ZEMDIP WHERE ID=3"));
+         }},
+        // Removed from the employees after the window listed them.
+        {"Dipendente Verdi Anna - non più presente in archivio",
+         [&] { tmp.exec(QStringLiteral("INSERT INTO ZEMDIP (ID, MATRICOLA) VALUES (3, 44)")); }},
     };
     for (const auto &[messaggio, rimedio] : passi) {
         const auto tr = db::CreaTransazioneLettura(db());
@@ -346,4 +357,57 @@ TEST_F(PresenzeTest, SecondImportOfTheSameEmployeesFailsAtOnce)
     EXPECT_EQ(righe(QStringLiteral("SELECT MATRICOLA_DIPE, COUNT(*) FROM ZEMDIP_PRESENZE WHERE TIPO_RECORD='1'"
                                    " GROUP BY 1 ORDER BY 1")),
               (QStringList{"42|31", "43|31"}));
+}
+
+// The demo company's month: every monthly total is the sum of its daily
+// entries (worked hours under "OL"), to the minute.
+TEST(PresenzeDemo, MonthlyTotalsAreTheSumsOfTheDays)
+{
+    test::TempDatabase tmp;
+    tmp.exec(schema::externalTablesStatements() + schema::tabxStatements());
+    demo::fillDemoData(tmp.db(), demo::DemoSize{}, QDate(2024, 12, 10));
+
+    const auto tr = db::CreaTransazioneLettura(tmp.db());
+    TZemDipDataList dipendenti;
+    TZemDipDataAccess(*tr).CaricaTutti(dipendenti);
+    TPresenzeImportComponent import(*tr);
+    import.SetParamsTurni({15, 7});
+    import.SetGiustificativi({QStringLiteral("STR"), QStringLiteral("FEG"), QStringLiteral("FNG"), QStringLiteral("RIT"),
+                              QStringLiteral("ASS")});
+    import.SetPeriodo(TAnnoMese(2024, 11));
+    import.SetDipendenti(dipendenti);
+    int righeLog = 0;
+    import.OnLog = [&](const TZemDipData &, const QString &, const QDate &) { ++righeLog; };
+    import.Verifica();
+    import.Esegui();
+    EXPECT_TRUE(import.TurniRilevati());
+
+    // Minutes by employee and code, from the daily and from the monthly records.
+    std::map<std::pair<int, QString>, int> giorni, mesi;
+    db::Statement st(*tr, QStringLiteral("SELECT * FROM ZEMDIP_PRESENZE"));
+    st.execute();
+    int giornalieri = 0;
+    while (st.fetch()) {
+        TZemDipPresenzeData r;
+        r.CaricaDaCampi(st);
+        auto minuti = [](double ore) {
+            const int m = qRound(ore * 60);
+            EXPECT_EQ(ore, TZemDipPresenzeData::Ore(m));
+            return m;
+        };
+        if (r.TipoRecord == TZemDipPresenzeData::TipoMensile) {
+            mesi[{r.MatricolaDipe, r.CodGiustMensile}] += minuti(r.TotOreGiustMensile);
+            continue;
+        }
+        ++giornalieri;
+        giorni[{r.MatricolaDipe, QStringLiteral("OL")}] += minuti(r.OreLavorate);
+        for (int i = 0; i < TZemDipPresenzeData::NumeroGiustificativi; ++i)
+            if (!r.CodGiust[size_t(i)].isEmpty())
+                giorni[{r.MatricolaDipe, r.CodGiust[size_t(i)]}] += minuti(r.OreGiust[size_t(i)]);
+    }
+    st.close();
+    std::erase_if(giorni, [](const auto &voce) { return voce.second == 0; });
+    EXPECT_EQ(giornalieri, dipendenti.Count() * 30);
+    EXPECT_EQ(giorni, mesi);
+    EXPECT_GT(mesi.size(), size_t(dipendenti.Count()) * 2);
 }

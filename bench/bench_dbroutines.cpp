@@ -13,6 +13,8 @@
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 
+#include "PlainFirebird.h"
+
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -240,20 +242,4 @@ BENCHMARK(BM_GenIdPlainLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LeggiGenID)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GenIdOneTransactionPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const Firebird::FbException &e) {
-        char text[1024];
-        Firebird::fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "fbclient: %s\n", text);
-        return 1;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::runBenchmarks(argc, argv); }

@@ -6,6 +6,8 @@
 #include "dbutil/Transaction.h"
 #include "platform/Win1252.h"
 
+#include "PlainFirebird.h"
+
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -250,20 +252,4 @@ BENCHMARK(BM_ReadLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const Firebird::FbException &e) {
-        char text[1024];
-        Firebird::fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        fprintf(stderr, "fbclient: %s\n", text);
-        return 1;
-    } catch (const std::exception &e) {
-        fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::runBenchmarks(argc, argv); }

@@ -10,6 +10,8 @@
 #include "dbutil/Transaction.h"
 #include "support/TempDatabase.h"
 
+#include "PlainFirebird.h"
+
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -408,20 +410,4 @@ BENCHMARK(BM_PayrollPlain)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PayrollLayer)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SameBytes)->Iterations(1);
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const Firebird::FbException &e) {
-        char text[1024];
-        Firebird::fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "fbclient: %s\n", text);
-        return 1;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::runBenchmarks(argc, argv); }

@@ -10,6 +10,8 @@
 #include "scan/MelvornTimeConsolida.h"
 #include "schema/ExternalTables.h"
 
+#include "PlainFirebird.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -150,15 +152,7 @@ struct Fixture
         run(QString::fromLatin1(kFill).arg(kChains));
         tr.commit();
 
-        Firebird::ThrowStatusWrapper st(master->getStatus());
-        Firebird::IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&st, isc_dpb_password, "quartzfen");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
-        plainAtt = master->getDispatcher()->attachDatabase(&st, path.toUtf8().constData(),
-                                                          dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
-        st.dispose();
+        plainAtt = bench::attachPlain(path);
     }
     ~Fixture() { detach(); }
 
@@ -215,112 +209,9 @@ void BM_ConsolidaLayer(benchmark::State &state)
 
 // ---------------------------------------------------------------- plain peer
 
-using Firebird::IMessageMetadata;
-using Firebird::IResultSet;
-using Firebird::IStatement;
-using Firebird::IStatus;
+using bench::Plain;
 using Firebird::ITransaction;
 using Firebird::ThrowStatusWrapper;
-
-// One prepared statement with its messages laid out as the engine describes them.
-struct Plain
-{
-    ThrowStatusWrapper &st;
-    IStatement *stmt = nullptr;
-    IMessageMetadata *in = nullptr, *out = nullptr;
-    std::vector<unsigned char> inBuf, outBuf;
-    std::vector<unsigned> inOff, inNull, outOff, outNull;
-    IResultSet *rs = nullptr;
-
-    Plain(ThrowStatusWrapper &s, Firebird::IAttachment *att, ITransaction *tra, const char *sql) : st(s)
-    {
-        stmt = att->prepare(&st, tra, 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA);
-        in = stmt->getInputMetadata(&st);
-        out = stmt->getOutputMetadata(&st);
-        layout(in, inBuf, inOff, inNull);
-        layout(out, outBuf, outOff, outNull);
-    }
-    ~Plain()
-    {
-        if (rs)
-            rs->close(&st);
-        in->release();
-        out->release();
-        stmt->free(&st);
-    }
-    void layout(IMessageMetadata *m, std::vector<unsigned char> &buf, std::vector<unsigned> &off, std::vector<unsigned> &nul)
-    {
-        const unsigned n = m->getCount(&st);
-        for (unsigned i = 0; i < n; ++i) {
-            off.push_back(m->getOffset(&st, i));
-            nul.push_back(m->getNullOffset(&st, i));
-        }
-        buf.assign(m->getMessageLength(&st), 0);
-    }
-    int column(const char *name) const
-    {
-        for (unsigned i = 0; i < outOff.size(); ++i)
-            if (std::strcmp(out->getField(&st, i), name) == 0)
-                return int(i);
-        throw std::runtime_error(name);
-    }
-
-    void setNull(unsigned i, bool null = true)
-    {
-        const short v = null ? -1 : 0;
-        std::memcpy(inBuf.data() + inNull[i], &v, 2);
-    }
-    template <typename T>
-    void set(unsigned i, const T &v)
-    {
-        setNull(i, false);
-        std::memcpy(inBuf.data() + inOff[i], &v, sizeof v);
-    }
-    void setText(unsigned i, const std::string &s)
-    {
-        if (s.empty()) {
-            setNull(i);
-            return;
-        }
-        setNull(i, false);
-        const unsigned short len = static_cast<unsigned short>(std::min<size_t>(s.size(), in->getLength(&st, i)));
-        std::memcpy(inBuf.data() + inOff[i], &len, 2);
-        std::memcpy(inBuf.data() + inOff[i] + 2, s.data(), len);
-    }
-
-    void execute(ITransaction *tra) { stmt->execute(&st, tra, in, inBuf.data(), out, outBuf.data()); }
-    void open(ITransaction *tra)
-    {
-        close();
-        rs = stmt->openCursor(&st, tra, in, inBuf.data(), out, 0);
-    }
-    bool fetch() { return rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK; }
-    void close()
-    {
-        if (rs) {
-            rs->close(&st);
-            rs = nullptr;
-        }
-    }
-
-    bool isNull(int i) const { short n; std::memcpy(&n, outBuf.data() + outNull[size_t(i)], 2); return n != 0; }
-    template <typename T>
-    T get(int i) const
-    {
-        T v{};
-        if (!isNull(i))
-            std::memcpy(&v, outBuf.data() + outOff[size_t(i)], sizeof v);
-        return v;
-    }
-    std::string text(int i) const
-    {
-        if (isNull(i))
-            return {};
-        unsigned short len;
-        std::memcpy(&len, outBuf.data() + outOff[size_t(i)], 2);
-        return std::string(reinterpret_cast<const char *>(outBuf.data() + outOff[size_t(i)] + 2), len);
-    }
-};
 
 struct Event
 {
@@ -541,20 +432,4 @@ BENCHMARK(BM_ConsolidaPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConsolidaLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SetBasedIsql)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const Firebird::FbException &e) {
-        char text[1024];
-        Firebird::fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "fbclient: %s\n", text);
-        return 1;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::runBenchmarks(argc, argv); }

@@ -2,6 +2,10 @@
 
 set(MELVORN_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
+# Our builds of the suite's sibling libraries (siblings/) all land here; the
+# demo host links them into its host folder, where the library looks first.
+set(MELVORN_SIBLINGS_DIR ${CMAKE_BINARY_DIR}/siblings)
+
 # melvorn_add_library(<name> SOURCES ... [DEPS ...])
 # A static subsystem library; <name> is also the folder under src/.
 function(melvorn_add_library name)

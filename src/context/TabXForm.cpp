@@ -358,9 +358,11 @@ bool TTabXForm::SettaValoreTabX(const QString &Nome, const QString &Testo, bool 
         scrivi.param(QStringLiteral("NOME")) = Nome;
         scrivi.execute();
         IBTransaction1.commitRetaining();
+        m_ErroreTabX.clear();
         return true;
     } catch (const db::DbError &e) {
         qWarning("melvorn: TABX %s not stored: %s", qUtf8Printable(Nome), e.what());
+        m_ErroreTabX = e.message().isEmpty() ? QString::fromUtf8(e.what()) : e.message();
         // Another user has the row, or saved it after this view began: the
         // view ends (as a save would end it) so that the next attempt, and
         // every later read, sees what is stored now instead of failing again.

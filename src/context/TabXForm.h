@@ -57,11 +57,13 @@ public:
 
     // Settings of the main database (TABX). SettaValoreTabX stores an
     // apostrophe as "´", commits retaining, and creates the generator
-    // CODICETABXCOUNTER when it is missing; false when the write failed.
-    // A write that conflicts with another user's ends IBTransaction1, so
-    // that a new attempt starts from what is stored now.
+    // CODICETABXCOUNTER when it is missing; false when the write failed,
+    // the engine's reason then in ErroreTabX. A write that conflicts with
+    // another user's ends IBTransaction1, so that a new attempt starts from
+    // what is stored now.
     QString ValoreTabX(const QString &Nome, bool PerUtente = false);
     bool SettaValoreTabX(const QString &Nome, const QString &Testo, bool PerUtente = false);
+    const QString &ErroreTabX() const { return m_ErroreTabX; }
 
     // Writes the window's id into the host's window log row IdFinestra.
     bool ScritturaHandleDiApertura(qint32 IdFinestra, quint64 Handle);
@@ -86,6 +88,7 @@ private:
     QString PwdUser;
     QString FileVerde;
     QString FileRosso;
+    QString m_ErroreTabX;
 };
 
 } // namespace melvorn

@@ -1,5 +1,6 @@
 #include "entry/Finestre.h"
 
+#include "attendance/InizializzazioniForm.h"
 #include "entry/FinestraFunzione.h"
 
 namespace melvorn::entry {
@@ -44,7 +45,7 @@ TFinestraFunzione *CreaZemXlsTemplateForm(TDataModuleMelvorn &DataModule)
 
 TFinestraFunzione *CreaInizializzazioniForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Inizializzazioni"));
+    return new attendance::TInizializzazioniForm(DataModule);
 }
 
 TFinestraFunzione *CreaPresenzeControlForm(TDataModuleMelvorn &DataModule)

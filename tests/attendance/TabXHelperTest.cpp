@@ -1,5 +1,8 @@
 #include "attendance/TabXHelper.h"
 
+#include "attendance/PresenzeImportComponent.h"
+#include "dbutil/Transaction.h"
+
 #include "context/TabXForm.h"
 #include "platform/MessageRecorder.h"
 #include "schema/ExternalTables.h"
@@ -99,6 +102,26 @@ TEST_F(TabXHelperDb, SettingsAreStoredAndReadBack)
     EXPECT_EQ(TTabXHelper::ValoreCodGiustRitardo(altro), QStringLiteral("RIT"));
     EXPECT_EQ(TTabXHelper::ValoreCodGiustAssenza(altro), QStringLiteral("ASS"));
     EXPECT_EQ(TTabXHelper::ValoreCodGiustAssenza(*tabX), QStringLiteral("ASS"));
+}
+
+TEST_F(TabXHelperDb, TheImportTakesEachSettingFromItsOwnKey)
+{
+    const std::pair<const char *, const char *> impostazioni[] = {
+        {"MelvornMinutiStep", "20"},         {"MelvornMinutiTolleranza", "9"},
+        {"MelvornCodGiustStraordinari", "S"}, {"MelvornCodGiustFestivitaGoduta", "FG"},
+        {"MelvornCodGiustFestivitaNonGoduta", "FNG"}, {"MelvornCodGiustRitardo", "R"},
+        {"MelvornCodGiustAssenza", "AS"},
+    };
+    for (const auto &[nome, testo] : impostazioni)
+        store(nome, testo);
+    melvorn::db::Transaction tr(tabX->IBDatabase1);
+    TPresenzeImportComponent import(tr);
+    import.CaricaImpostazioni(*tabX);
+    EXPECT_EQ(import.ParamsTurni().MinutiStep, 20);
+    EXPECT_EQ(import.ParamsTurni().MinutiTolleranza, 9);
+    const TPresenzeGiustificativiParams &c = import.Giustificativi();
+    EXPECT_EQ(QStringList({c.Straordinari, c.FestivitaGoduta, c.FestivitaNonGoduta, c.Ritardo, c.Assenza}),
+              QStringList({"S", "FG", "FNG", "R", "AS"}));
 }
 
 } // namespace

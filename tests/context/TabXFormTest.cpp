@@ -312,6 +312,8 @@ TEST_F(TabXTest, FailedWriteIsFalseWithoutMessage)
     auto tabX = contesto();
     EXPECT_FALSE(tabX->SettaValoreTabX(QStringLiteral("K"), QStringLiteral("v")));
     EXPECT_TRUE(messages().empty());
+    // The engine's reason is kept for the caller to show.
+    EXPECT_TRUE(tabX->ErroreTabX().contains(QStringLiteral("TABX"))) << tabX->ErroreTabX().toStdString();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -47,6 +49,24 @@ QList<QWidget *> openWindows()
         if (w->isVisible() && w->isWindow())
             windows << w;
     return windows;
+}
+
+// The suite keeps its sibling libraries beside the host program, where the
+// library looks first: the demo's host folder gets links to those of this
+// build. A file of the user's own in their place is left alone.
+void linkSiblings(const QString &hostDir)
+{
+    const QDir built(QStringLiteral(MELVORN_SIBLINGS_DIR));
+    for (const QFileInfo &library : built.entryInfoList({QStringLiteral("lib*.so")}, QDir::Files)) {
+        const QString link = hostDir + QLatin1Char('/') + library.fileName();
+        const QFileInfo present(link);
+        if (present.isSymLink())
+            QFile::remove(link);
+        else if (present.exists())
+            continue;
+        if (!QFile::link(library.absoluteFilePath(), link))
+            say(QStringLiteral("cannot link %1 into %2").arg(library.fileName(), hostDir));
+    }
 }
 
 void freeWindows()
@@ -108,6 +128,7 @@ int main(int argc, char **argv)
     }
     // The library takes this folder for the host program's own.
     qputenv("MELVORN_HOST_DIR", QFile::encodeName(env.hostDir));
+    linkSiblings(env.hostDir);
 
     const QString library = parser.value(libraryOption);
     void *handle = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);

@@ -340,6 +340,14 @@ bool TTabXForm::SettaValoreTabX(const QString &Nome, const QString &Testo, bool 
         cerca.execute();
         const bool esiste = cerca.fetch();
         cerca.close();
+        // Missing from this view, but stored by another user since it began:
+        // a second row would give the key two values.
+        if (!esiste && SalvataDaAltri(condizione, Nome, PerUtente)) {
+            qWarning("melvorn: TABX %s not stored: saved meanwhile by another user", qUtf8Printable(Nome));
+            m_ErroreTabX = QStringLiteral("salvata nel frattempo da un altro utente");
+            ChiudiTransazioneDopoConflitto();
+            return false;
+        }
 
         db::Statement scrivi(IBTransaction1);
         if (esiste) {
@@ -370,6 +378,19 @@ bool TTabXForm::SettaValoreTabX(const QString &Nome, const QString &Testo, bool 
             ChiudiTransazioneDopoConflitto();
         return false;
     }
+}
+
+bool TTabXForm::SalvataDaAltri(const QStringList &Condizione, const QString &Nome, bool PerUtente)
+{
+    db::Transaction ultima(IBDatabase1, db::kReadCommittedNowait);
+    db::TransactionGuard guard(ultima);
+    db::Statement cerca(ultima);
+    cerca.setSql(QStringList{QStringLiteral("SELECT 1 FROM TABX")} + Condizione);
+    cerca.param(QStringLiteral("NOME")) = Nome;
+    if (PerUtente)
+        cerca.param(QStringLiteral("UTENTE")) = NumUser;
+    cerca.execute();
+    return cerca.fetch();
 }
 
 void TTabXForm::ChiudiTransazioneDopoConflitto()

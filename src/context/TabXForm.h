@@ -59,8 +59,9 @@ public:
     // apostrophe as "´", commits retaining, and creates the generator
     // CODICETABXCOUNTER when it is missing; false when the write failed,
     // the engine's reason then in ErroreTabX. A write that conflicts with
-    // another user's ends IBTransaction1, so that a new attempt starts from
-    // what is stored now.
+    // another user's (a row he holds, or stored after IBTransaction1 began)
+    // ends IBTransaction1, so that a new attempt starts from what is stored
+    // now.
     QString ValoreTabX(const QString &Nome, bool PerUtente = false);
     bool SettaValoreTabX(const QString &Nome, const QString &Testo, bool PerUtente = false);
     const QString &ErroreTabX() const { return m_ErroreTabX; }
@@ -81,6 +82,7 @@ private:
     void RiavviaTransazioneUser();
     void CreaTabScriptSeManca();
     void AssicuraGeneratoreTabX();
+    bool SalvataDaAltri(const QStringList &Condizione, const QString &Nome, bool PerUtente);
     void ChiudiTransazioneDopoConflitto();
 
     qint32 NumUser = 0;

@@ -306,6 +306,23 @@ TEST_F(TabXTest, SaveThatConflictsFailsOnceAndThenSeesTheOtherUsersSave)
     EXPECT_TRUE(messages().empty());
 }
 
+// Both users' views begin before the key has a row; the first stores it.
+// The second must not add a row of his own: the key would have two values.
+TEST_F(TabXTest, NewKeyStoredByAnotherUserMeanwhileGetsNoSecondRow)
+{
+    auto anna = contesto();
+    auto bruno = contesto();
+    EXPECT_EQ(anna->ValoreTabX(QStringLiteral("K")), QString());
+    EXPECT_EQ(bruno->ValoreTabX(QStringLiteral("K")), QString());
+    EXPECT_TRUE(anna->SettaValoreTabX(QStringLiteral("K"), QStringLiteral("a")));
+    EXPECT_FALSE(bruno->SettaValoreTabX(QStringLiteral("K"), QStringLiteral("b")));
+    EXPECT_EQ(bruno->ErroreTabX(), QStringLiteral("salvata nel frattempo da un altro utente"));
+    EXPECT_EQ(tabx(QStringLiteral("SELECT COUNT(*) || TESTO FROM TABX WHERE NOME = 'K' GROUP BY TESTO")), QStringLiteral("1a"));
+    EXPECT_TRUE(bruno->SettaValoreTabX(QStringLiteral("K"), QStringLiteral("b")));
+    EXPECT_EQ(tabx(QStringLiteral("SELECT COUNT(*) || TESTO FROM TABX WHERE NOME = 'K' GROUP BY TESTO")), QStringLiteral("1b"));
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(TabXTest, FailedWriteIsFalseWithoutMessage)
 {
     main.exec({QStringLiteral("DROP TABLE TABX")});

@@ -5,6 +5,11 @@
 // value are written as \r, \n, \t and \\.
 //
 // Commands:
+//   finestra <export>          calls the export of libmelvorn.so (loaded by
+//                              file name, as the host does) for user 1
+//   imposta <name> <value>     sets the spin box or edit of that name in
+//                              the window the export opened
+//   premi <name>               clicks its button of that name
 //   apri <user>                the opening sequence of an entry point for
 //                              <user> (host folder from MELVORN_HOST_DIR):
 //                              call context and data module
@@ -26,7 +31,7 @@
 // While stopped ("fermo"), any line goes on except "scritture".
 //   esci
 // Every message the user would see is answered as
-//   messaggio <kind> <caption> <text>
+//   messaggio <caption> <text>
 
 #include "context/DataModuleMelvorn.h"
 #include "context/ReportedError.h"
@@ -40,6 +45,12 @@
 #include "scan/ScanError.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -102,25 +113,35 @@ void answer(const QStringList &fields)
     std::fflush(stdout);
 }
 
-QString kindName(messages::Kind kind)
-{
-    switch (kind) {
-    case messages::Kind::Information: return QStringLiteral("informazione");
-    case messages::Kind::Warning: return QStringLiteral("avviso");
-    case messages::Kind::Error: return QStringLiteral("errore");
-    default: return QStringLiteral("domanda");
-    }
-}
-
-// Messages go to the test; a question is answered No.
+// Messages of the code linked here go to the test; a question is answered No.
 class Sink final : public messages::MessageSink
 {
 public:
     bool present(const messages::Message &m) override
     {
-        answer({QStringLiteral("messaggio"), kindName(m.kind), m.caption, m.text});
+        answer({QStringLiteral("messaggio"), m.caption, m.text});
         return false;
     }
+};
+
+// The library loaded by file name shows real message boxes: each one is
+// told to the test and closed.
+class BoxWatcher
+{
+public:
+    BoxWatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                answer({QStringLiteral("messaggio"), box->windowTitle(), box->text()});
+                box->reject();
+            }
+        });
+        m_timer.start(5);
+    }
+
+private:
+    QTimer m_timer;
 };
 
 // Waits for the test to say go on (or to kill this process); meanwhile it
@@ -161,7 +182,13 @@ public:
             try {
                 if (cmd == QLatin1String("esci"))
                     return;
-                if (cmd == QLatin1String("apri"))
+                if (cmd == QLatin1String("finestra"))
+                    finestra(args.value(1));
+                else if (cmd == QLatin1String("imposta"))
+                    imposta(args.value(1), args.value(2));
+                else if (cmd == QLatin1String("premi"))
+                    premi(args.value(1));
+                else if (cmd == QLatin1String("apri"))
                     apri(args.value(1).toInt());
                 else if (cmd == QLatin1String("attach"))
                     attach(args.value(1));
@@ -197,7 +224,60 @@ public:
         }
     }
 
+    ~Peer()
+    {
+        if (m_finestra)
+            m_finestra->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
 private:
+    void finestra(const QString &nome)
+    {
+        using EntryPoint = std::int32_t (*)(std::int32_t, std::int32_t);
+        static void *library = dlopen(MELVORN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        const auto entry = library ? reinterpret_cast<EntryPoint>(dlsym(library, nome.toLatin1().constData())) : nullptr;
+        if (!entry)
+            throw std::runtime_error(dlerror());
+        entry(1, 0);
+        m_finestra = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !qobject_cast<QDialog *>(w))
+                m_finestra = w;
+        answer({QStringLiteral("finestra"), m_finestra ? m_finestra->windowTitle() : QStringLiteral("nessuna")});
+    }
+
+    QWidget &aperta()
+    {
+        if (!m_finestra)
+            throw std::logic_error("no window: finestra first");
+        return *m_finestra;
+    }
+
+    void imposta(const QString &nome, const QString &valore)
+    {
+        if (auto *spin = aperta().findChild<QSpinBox *>(nome))
+            spin->setValue(valore.toInt());
+        else if (auto *edit = aperta().findChild<QLineEdit *>(nome))
+            edit->setText(valore);
+        else
+            throw std::invalid_argument(("no spin box or edit " + nome).toStdString());
+        answer({QStringLiteral("impostato")});
+    }
+
+    void premi(const QString &nome)
+    {
+        auto *button = aperta().findChild<QPushButton *>(nome);
+        if (!button)
+            throw std::invalid_argument(("no button " + nome).toStdString());
+        button->click();
+        const bool visibile = m_finestra->isVisible();
+        if (!visibile)
+            m_finestra = nullptr; // it frees itself
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        answer({QStringLiteral("premuto"), visibile ? QStringLiteral("aperta") : QStringLiteral("chiusa")});
+    }
+
     TTabXForm &tabX()
     {
         if (!m_tabX)
@@ -274,6 +354,7 @@ private:
     std::unique_ptr<TDataModuleMelvorn> m_dataModule;
     std::unique_ptr<db::Database> m_db;
     std::unique_ptr<db::Transaction> m_held;
+    QPointer<QWidget> m_finestra;
 };
 
 } // namespace
@@ -285,6 +366,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Sink sink;
     messages::setSink(&sink);
+    BoxWatcher boxes;
     answer({QStringLiteral("pronto")});
     {
         Peer peer;

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -51,12 +52,17 @@ protected:
 
     // A workstation of its own (host folder and users database) whose user 1
     // opens the main database; the peer is the user at it.
-    std::unique_ptr<PeerProcess> user()
+    std::unique_ptr<PeerProcess> workstation()
     {
         auto &host = m_hosts.emplace_back(std::make_unique<QTemporaryDir>());
         demo::createUsersDatabase(host->path() + QStringLiteral("/user/user.fdb"), m_main,
                                   host->path() + QStringLiteral("/bin"), host->path() + QStringLiteral("/tmp"));
-        auto peer = std::make_unique<PeerProcess>(host->path());
+        return std::make_unique<PeerProcess>(host->path());
+    }
+    // The same with a call context and a data module of its own opened.
+    std::unique_ptr<PeerProcess> user()
+    {
+        auto peer = workstation();
         EXPECT_EQ(peer->ask({QStringLiteral("apri"), QStringLiteral("1")}), QStringList{QStringLiteral("connesso")});
         return peer;
     }
@@ -93,48 +99,85 @@ protected:
     std::vector<std::unique_ptr<QTemporaryDir>> m_hosts;
 };
 
-// ------------------------------------------------------------ one setting
+// ------------------------------------------------------------ settings
 
-const QString kStep = QStringLiteral("MelvornMinutiStep");
+const QString kInizializzazioni = QStringLiteral("ShowInizializzazioniFormX");
+const QString kTitolo = QStringLiteral("Inizializzazioni - Utente: Demo - Ditta: Dell'Orto S.r.l.");
+const QString kDoppie = QStringLiteral("SELECT NOME, COUNT(*) FROM TABX GROUP BY NOME HAVING COUNT(*) > 1");
+const QString kStep = QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='MelvornMinutiStep'");
 
-TEST_F(TwoWorkstations, SavingASettingWhileAnotherUsersSaveIsInFlightFailsAtOnce)
+// The engine's text with its transaction numbers left out.
+QStringList senzaNumeri(QStringList risposta)
 {
-    auto anna = user();
-    auto bruno = user();
-    ASSERT_EQ(bruno->ask({QStringLiteral("tabx-leggi"), kStep}), (QStringList{QStringLiteral("valore"), QStringLiteral("15")}));
+    static const QRegularExpression numero(QStringLiteral("number is \\d+"));
+    for (QString &campo : risposta)
+        campo.replace(numero, QStringLiteral("number is N"));
+    return risposta;
+}
 
-    // Anna's save has updated the row and not committed yet.
-    ASSERT_EQ(anna->ask({QStringLiteral("tieni-tabx"), kStep, QStringLiteral("20")}),
-              (QStringList{QStringLiteral("tenuta"), QStringLiteral("1")}));
-    // No wait: the answer comes while Anna still holds the row (a waiting
-    // save would hang here until she ends).
-    EXPECT_EQ(bruno->ask({QStringLiteral("tabx-scrivi"), kStep, QStringLiteral("30")}),
-              (QStringList{QStringLiteral("scritto"), QStringLiteral("no")}));
-    EXPECT_EQ(anna->ask({QStringLiteral("conferma")}), QStringList{QStringLiteral("confermata")});
+QStringList nonSalvata(const QString &chiave, const QString &motivo)
+{
+    return {QStringLiteral("messaggio"), QStringLiteral("Errore"),
+            QStringLiteral("Operazione fallita\n\nImpostazione \"%1\" non salvata:\n%2").arg(chiave, motivo)};
+}
 
-    EXPECT_EQ(rows(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='MelvornMinutiStep'")), QStringList{QStringLiteral("20")});
+// Both users have the initial settings window open; Anna stores hers, then
+// Bruno, whose window still shows what was there before, stores his.
+TEST_F(TwoWorkstations, SettingsSavedFromTwoWindowsOverEachOther)
+{
+    auto anna = workstation();
+    auto bruno = workstation();
+    for (PeerProcess *p : {anna.get(), bruno.get()})
+        ASSERT_EQ(p->ask({QStringLiteral("finestra"), kInizializzazioni}), (QStringList{QStringLiteral("finestra"), kTitolo}));
+
+    anna->ask({QStringLiteral("imposta"), QStringLiteral("SpinMinutiStep"), QStringLiteral("20")});
+    EXPECT_EQ(anna->ask({QStringLiteral("premi"), QStringLiteral("ButtonOk")}),
+              (QStringList{QStringLiteral("premuto"), QStringLiteral("chiusa")}));
+
+    // Told at once; nothing of his is stored and the window stays open.
+    bruno->ask({QStringLiteral("imposta"), QStringLiteral("SpinMinutiStep"), QStringLiteral("30")});
+    bruno->send({QStringLiteral("premi"), QStringLiteral("ButtonOk")});
+    EXPECT_EQ(bruno->next(), nonSalvata(QStringLiteral("MelvornCodVeicGen"),
+                                        QStringLiteral("salvata nel frattempo da un altro utente")));
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("premuto"), QStringLiteral("aperta")}));
+    EXPECT_EQ(rows(kStep), QStringList{QStringLiteral("20")});
+    EXPECT_EQ(rows(kDoppie), QStringList());
+
+    // Ok again: now he stores his over hers.
+    EXPECT_EQ(bruno->ask({QStringLiteral("premi"), QStringLiteral("ButtonOk")}),
+              (QStringList{QStringLiteral("premuto"), QStringLiteral("chiusa")}));
+    EXPECT_EQ(rows(kStep), QStringList{QStringLiteral("30")});
+    EXPECT_EQ(rows(kDoppie), QStringList());
     EXPECT_TRUE(anna->finish());
     EXPECT_TRUE(bruno->finish());
 }
 
-TEST_F(TwoWorkstations, SavingASettingOverAnotherUsersNewerSaveFails)
+TEST_F(TwoWorkstations, SettingSavedWhileAnotherUsersSaveIsInFlightIsRefusedAtOnce)
 {
     auto anna = user();
-    auto bruno = user();
-    // Both windows have read the settings: both views begin here.
-    ASSERT_EQ(anna->ask({QStringLiteral("tabx-leggi"), kStep}), (QStringList{QStringLiteral("valore"), QStringLiteral("15")}));
-    ASSERT_EQ(bruno->ask({QStringLiteral("tabx-leggi"), kStep}), (QStringList{QStringLiteral("valore"), QStringLiteral("15")}));
+    auto bruno = workstation();
+    ASSERT_EQ(bruno->ask({QStringLiteral("finestra"), kInizializzazioni}), (QStringList{QStringLiteral("finestra"), kTitolo}));
 
-    EXPECT_EQ(anna->ask({QStringLiteral("tabx-scrivi"), kStep, QStringLiteral("20")}),
-              (QStringList{QStringLiteral("scritto"), QStringLiteral("si")}));
-    EXPECT_EQ(bruno->ask({QStringLiteral("tabx-scrivi"), kStep, QStringLiteral("30")}),
-              (QStringList{QStringLiteral("scritto"), QStringLiteral("no")}));
-    EXPECT_EQ(rows(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='MelvornMinutiStep'")), QStringList{QStringLiteral("20")});
+    // Anna's save has updated the row and not committed yet.
+    ASSERT_EQ(anna->ask({QStringLiteral("tieni-tabx"), QStringLiteral("MelvornMinutiStep"), QStringLiteral("25")}),
+              (QStringList{QStringLiteral("tenuta"), QStringLiteral("1")}));
+    // No wait: the answer comes while Anna still holds the row (a waiting
+    // save would hang here until she ends).
+    bruno->ask({QStringLiteral("imposta"), QStringLiteral("SpinMinutiStep"), QStringLiteral("30")});
+    bruno->send({QStringLiteral("premi"), QStringLiteral("ButtonOk")});
+    EXPECT_EQ(senzaNumeri(bruno->next()),
+              nonSalvata(QStringLiteral("MelvornMinutiStep"),
+                         QStringLiteral("deadlock\n-update conflicts with concurrent update\n"
+                                        "-concurrent transaction number is N")));
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("premuto"), QStringLiteral("aperta")}));
 
-    // Told that it failed, Bruno saves again: now over what Anna stored.
-    EXPECT_EQ(bruno->ask({QStringLiteral("tabx-scrivi"), kStep, QStringLiteral("30")}),
-              (QStringList{QStringLiteral("scritto"), QStringLiteral("si")}));
-    EXPECT_EQ(rows(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='MelvornMinutiStep'")), QStringList{QStringLiteral("30")});
+    EXPECT_EQ(anna->ask({QStringLiteral("conferma")}), QStringList{QStringLiteral("confermata")});
+    EXPECT_EQ(rows(kStep), QStringList{QStringLiteral("25")});
+
+    EXPECT_EQ(bruno->ask({QStringLiteral("premi"), QStringLiteral("ButtonOk")}),
+              (QStringList{QStringLiteral("premuto"), QStringLiteral("chiusa")}));
+    EXPECT_EQ(rows(kStep), QStringList{QStringLiteral("30")});
+    EXPECT_EQ(rows(kDoppie), QStringList());
     EXPECT_TRUE(anna->finish());
     EXPECT_TRUE(bruno->finish());
 }
@@ -142,7 +185,7 @@ TEST_F(TwoWorkstations, SavingASettingOverAnotherUsersNewerSaveFails)
 // ------------------------------------------------------------ consolidation
 
 // Closing chains consolidated more than once (none is the right answer).
-const QString kDoppie = QStringLiteral(
+const QString kDoppiTempi = QStringLiteral(
     "SELECT ID_CATENA_CHIUSURA, COUNT(*) FROM MELVORNTIME GROUP BY ID_CATENA_CHIUSURA HAVING COUNT(*) > 1");
 const QString kChiuse = QStringLiteral(
     "SELECT COUNT(DISTINCT ID_CATENA) FROM MELVORNLOG WHERE TIPO_CATENA='CHIUSURA'");
@@ -164,7 +207,7 @@ TEST_F(TwoWorkstations, ConsolidationStartedWhileAnotherRunsFailsAtOnce)
     anna->send({QString()});
     EXPECT_EQ(anna->next(), (QStringList{QStringLiteral("consolidato"), QString::number(chiuse)}));
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME")), QStringList{QString::number(chiuse)});
-    EXPECT_TRUE(rows(kDoppie).isEmpty());
+    EXPECT_TRUE(rows(kDoppiTempi).isEmpty());
 
     // Afterwards Bruno's run finds nothing left to do.
     EXPECT_EQ(bruno->ask({QStringLiteral("consolida")}), (QStringList{QStringLiteral("verificato"), QStringLiteral("0")}));
@@ -215,7 +258,7 @@ TEST_F(TwoWorkstations, ConsolidationsStartedTogetherNeverConsolidateAChainTwice
             creati += done.value(1).toInt();
         }
         EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME")), QStringList{QString::number(attese)});
-        EXPECT_TRUE(rows(kDoppie).isEmpty());
+        EXPECT_TRUE(rows(kDoppiTempi).isEmpty());
         EXPECT_EQ(creati, nuove);
     }
     EXPECT_TRUE(anna->finish());

@@ -1,6 +1,8 @@
-# Entry points for daily work: `make test` and `make demo`; `make test-asan`
-# runs the same suite under AddressSanitizer and UndefinedBehaviorSanitizer;
-# `make fuzz` runs each fuzz target for FUZZ_SECONDS (see fuzz/).
+# Entry points for daily work: `make test` and `make demo`; `make test-crash`
+# kills runs of the main road in the middle (hundreds of processes, so the
+# daily suite leaves them out); `make test-asan` runs the whole suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz` runs each fuzz
+# target for FUZZ_SECONDS (see fuzz/).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -9,7 +11,7 @@ JOBS       ?= $(shell nproc)
 ENTRY      ?= ShowPresenzeControlFormX
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test test-asan fuzz demo bench clean
+.PHONY: all deps configure build test test-crash test-asan fuzz demo bench clean
 
 all: build
 
@@ -25,7 +27,11 @@ build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600 -LE crash
+
+# MELVORN_CRASH_SEED=<n> repeats the random moments of a logged run.
+test-crash: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600 -L crash
 
 # Sanitizer run: any report fails the test that caused it. Leaks that outside
 # libraries keep for the whole process are listed in the suppression file.

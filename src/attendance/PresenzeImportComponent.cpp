@@ -211,10 +211,12 @@ void TPresenzeImportComponent::esegui()
         }
         composer.ComponiMese();
         m_presenzeAccess->Cancella(d.CodiceDitta, d.Matricola, m_periodo);
-        for (TZemDipPresenzeData &r : composer.RecordGiorni())
-            m_presenzeAccess->Inserisci(r);
-        for (TZemDipPresenzeData &r : composer.RecordMese())
-            m_presenzeAccess->Inserisci(r);
+        for (auto *records : {&composer.RecordGiorni(), &composer.RecordMese()})
+            for (TZemDipPresenzeData &r : *records) {
+                m_presenzeAccess->Inserisci(r);
+                if (OnRecordInserito)
+                    OnRecordInserito(r);
+            }
     }
 }
 

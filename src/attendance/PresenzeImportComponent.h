@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace melvorn {
@@ -76,6 +77,8 @@ public:
 
     // Log lines of the run: the composer's and the reading loader's.
     TPresenzeLog OnLog;
+    // Called after each record Esegui inserts, still in the run's transaction.
+    std::function<void(const TZemDipPresenzeData &Record)> OnRecordInserito;
     // A log line as the import window shows it: "dd/mm/yyyy COGNOME NOME - text".
     static QString TestoLog(const TZemDipData &Dipendente, const QString &Messaggio, const QDate &Data);
 

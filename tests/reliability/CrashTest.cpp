@@ -1,25 +1,36 @@
-// A run killed (SIGKILL) in the middle, in a process of its own on the
-// embedded engine: at fixed points, then at moments spread over the run
-// from a seed that the log names (MELVORN_CRASH_SEED repeats a run). After
-// every kill the database holds the data as before the run or as after
-// it, never a mix, and the next run completes it.
+// A run of the main road killed (SIGKILL) in the middle, in a process of
+// its own on the embedded engine: at fixed points, at each page write the
+// engine makes, and at moments spread over the run from a seed that the log
+// names (MELVORN_CRASH_SEED repeats them). After every kill the database
+// holds the data as before the run or as after it, never a mix, and the
+// next run completes it. MELVORN_CRASH_KEEP=<folder> keeps the database of
+// a failed case there.
 
 #include "PeerProcess.h"
 
+#include "attendance/AnnoMese.h"
+#include "attendance/PresenzeImportComponent.h"
+#include "attendance/ZemDipData.h"
 #include "dbutil/Database.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
+#include "host/DemoData.h"
 #include "schema/ExternalTables.h"
 #include "support/TempDatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <random>
 
 namespace melvorn::test {
@@ -42,6 +53,21 @@ QStringList rowsOf(const QString &path, const QString &sql)
     return out;
 }
 
+void execOn(const QString &path, const QStringList &statements)
+{
+    db::Database db;
+    db.attach(path, kUser, kPassword);
+    db::Transaction tr(db);
+    db::TransactionGuard guard(tr);
+    for (const QString &sql : statements) {
+        db::Statement st(tr, sql);
+        st.setParseParams(false);
+        st.execute();
+        tr.commitRetaining();
+    }
+    guard.commit();
+}
+
 // The seed of the random moments: MELVORN_CRASH_SEED, or a new one.
 unsigned crashSeed()
 {
@@ -50,36 +76,214 @@ unsigned crashSeed()
     return ok ? fixed : std::random_device{}();
 }
 
-// ------------------------------------------------------------ consolidation
+// What a suite of killed runs knows: a prepared database ("modello") that
+// every case copies to `percorso` before its run, and what the database
+// holds before and after a whole run.
+struct Scena
+{
+    std::unique_ptr<QTemporaryDir> dir;
+    QString modello;
+    QString percorso;
+    QStringList prima;
+    QStringList dopo;
+    int scritture = 0; // page writes of a whole run
+};
 
-// Work pieces with order numbers whose customers the consolidation looks up.
-constexpr int kPezzi = 400;
-
-// Every column but the ID (a generator's values are not taken back by a
-// rollback), in the order of the closing chains.
-const QString kTempi = QStringLiteral(
-    "SELECT ID_CATENA_APERTURA, ID_CATENA_CHIUSURA, DATA, SECONDI, DATAORA_INIZIO, DATAORA_FINE, USER_AUTENTICAZ,"
-    " FLAG1, DATO1, DATO2, DATO3, DATO4, RAGSOC FROM MELVORNTIME ORDER BY ID_CATENA_CHIUSURA");
-
-class ConsolidationKilled : public ::testing::Test
+// A suite of runs killed in the middle. The derived suite prepares its
+// scene and says how a user starts the run and what it reads back.
+class KilledRun : public ::testing::Test
 {
 protected:
+    virtual Scena &scena() const = 0;
+    // A user ready to start the run on the scene's database.
+    virtual std::unique_ptr<PeerProcess> utente() const = 0;
+    virtual QStringList comando() const = 0;
+    // The first field of the answer that ends a whole run.
+    virtual QString fine() const = 0;
+    // The data the run writes, as rows to compare.
+    virtual QString stato() const = 0;
+
+    void TearDown() override
+    {
+        const QString keep = qEnvironmentVariable("MELVORN_CRASH_KEEP");
+        if (HasFailure() && !keep.isEmpty())
+            QFile::copy(scena().percorso, keep + QLatin1Char('/') + QFileInfo(scena().percorso).fileName());
+    }
+
+    // The database as it is before any run.
+    void ripristina() const
+    {
+        QFile::remove(scena().percorso);
+        ASSERT_TRUE(QFile::copy(scena().modello, scena().percorso));
+        QFile::setPermissions(scena().percorso, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Before or after, never a mix; then the next run completes it.
+    void primaODopoPoiCompleta(bool *dopo = nullptr) const
+    {
+        const QStringList ora = rowsOf(scena().percorso, stato());
+        const bool eDopo = ora == scena().dopo;
+        if (dopo)
+            *dopo = eDopo;
+        ASSERT_TRUE(eDopo || ora == scena().prima)
+            << "a mix: " << ora.size() << " rows; " << scena().prima.size() << " before, " << scena().dopo.size()
+            << " after";
+
+        const auto next = utente();
+        next->send(comando());
+        const QStringList risposte = next->until(fine());
+        ASSERT_TRUE(risposte.last().startsWith(fine())) << "the next run: " << risposte.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(next->finish());
+        EXPECT_TRUE(rowsOf(scena().percorso, stato()) == scena().dopo) << "the next run did not complete it";
+    }
+
+    // Killed where the run stops, just after the given answers.
+    void uccisoA(const QString &fermata, const QStringList &attese) const
+    {
+        SCOPED_TRACE(fermata.toStdString());
+        ripristina();
+        const auto run = utente();
+        run->send(comando() + QStringList{fermata});
+        for (const QString &attesa : attese)
+            ASSERT_EQ(run->next().value(0), attesa);
+        ASSERT_EQ(run->next(), (QStringList{QStringLiteral("fermo"), fermata}));
+        run->kill();
+        bool dopo = true;
+        primaODopoPoiCompleta(&dopo);
+        EXPECT_FALSE(dopo);
+    }
+
+    // Killed as soon as the commit has returned: all of it stays.
+    void uccisoDopoIlCommit() const
+    {
+        ripristina();
+        const auto run = utente();
+        run->send(comando());
+        ASSERT_TRUE(run->until(fine()).last().startsWith(fine()));
+        run->kill();
+        bool dopo = false;
+        primaODopoPoiCompleta(&dopo);
+        EXPECT_TRUE(dopo);
+    }
+
+    // Killed at page writes Primo, Primo + Passo, ... (the n-th not made).
+    void uccisoAlleScritture(int primo, int passo) const
+    {
+        ASSERT_GT(scena().scritture, 10);
+        for (int n = primo; n <= scena().scritture; n += passo) {
+            SCOPED_TRACE(testing::Message() << "killed at page write " << n << " of " << scena().scritture);
+            ripristina();
+            const auto run = utente();
+            ASSERT_EQ(run->ask({QStringLiteral("muori-alla-scrittura"), QString::number(n)}),
+                      QStringList{QStringLiteral("armato")});
+            run->send(comando());
+            run->until(fine());
+            run->kill();
+            primaODopoPoiCompleta();
+            if (HasFailure())
+                return;
+        }
+    }
+
+    // Killed at moments drawn from the seed over the time a whole run takes.
+    void uccisoAMomentiACaso(int volte) const
+    {
+        ripristina();
+        qint64 durata = 0;
+        {
+            const auto run = utente();
+            QElapsedTimer timer;
+            timer.start();
+            run->send(comando());
+            ASSERT_TRUE(run->until(fine()).last().startsWith(fine()));
+            durata = timer.nsecsElapsed() / 1000;
+        }
+        const unsigned seed = crashSeed();
+        RecordProperty("MELVORN_CRASH_SEED", std::to_string(seed));
+        std::cout << "MELVORN_CRASH_SEED=" << seed << " (a whole run: " << durata << " us)" << std::endl;
+        std::mt19937 caso(seed);
+        // A little past the end too: a kill after the commit leaves it whole.
+        std::uniform_int_distribution<qint64> momento(0, durata + durata / 4);
+        int prima = 0, dopo = 0;
+        for (int k = 0; k < volte; ++k) {
+            const qint64 us = momento(caso);
+            SCOPED_TRACE(testing::Message() << "MELVORN_CRASH_SEED=" << seed << ", kill " << k << " at " << us << " us");
+            ripristina();
+            const auto run = utente();
+            run->send(comando());
+            QThread::usleep(quint64(us));
+            run->kill();
+            bool eDopo = false;
+            primaODopoPoiCompleta(&eDopo);
+            if (HasFailure())
+                return;
+            ++(eDopo ? dopo : prima);
+        }
+        std::cout << "killed before the commit " << prima << " times, after it " << dopo << " times" << std::endl;
+    }
+
+    // Runs the run whole on the scene's database and counts its page writes.
+    static void misura(Scena &s, const std::function<std::unique_ptr<PeerProcess>()> &utente,
+                       const QStringList &comando, const QString &fine)
+    {
+        QFile::remove(s.percorso);
+        QFile::copy(s.modello, s.percorso);
+        const auto run = utente();
+        const int prima = run->ask({QStringLiteral("scritture")}).value(1).toInt();
+        run->send(comando);
+        run->until(fine);
+        s.scritture = run->ask({QStringLiteral("scritture")}).value(1).toInt() - prima;
+        run->finish();
+    }
+};
+
+// Killed-at-write cases are shared out over shards that run side by side.
+constexpr int kShards = 8;
+
+// ------------------------------------------------------------ consolidation
+
+// Work pieces with order numbers whose customers the consolidation looks
+// up, on a database that has never been consolidated: the first run also
+// makes the lock tables.
+constexpr int kPezzi = 400;
+
+class ConsolidationKilled : public KilledRun
+{
+protected:
+    static Scena &s_scena()
+    {
+        static Scena s;
+        return s;
+    }
+
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/melvorn-crash-XXXXXX"));
-        s_template = s_dir->filePath(QStringLiteral("modello.fdb"));
-        db::Database db;
-        db.create(s_template, kUser, kPassword);
+        Scena &s = s_scena();
+        if (s.dir)
+            return;
+        s.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/melvorn-crash-XXXXXX"));
+        s.modello = s.dir->filePath(QStringLiteral("modello.fdb"));
+        s.percorso = s.dir->filePath(QStringLiteral("archivio.fdb"));
         {
-            db::Transaction tr(db);
-            for (const QString &sql : schema::externalTablesStatements()) {
-                db::Statement st(tr, sql);
-                st.setParseParams(false);
-                st.execute();
-                tr.commitRetaining();
-            }
-            tr.commit();
+            db::Database db;
+            db.create(s.modello, kUser, kPassword);
         }
+        execOn(s.modello, schema::externalTablesStatements());
+        riempi(s.modello);
+        s.prima = rowsOf(s.modello, kTempi);
+        auto utente = [&s] {
+            auto peer = std::make_unique<PeerProcess>();
+            peer->ask({QStringLiteral("attach"), s.percorso});
+            return peer;
+        };
+        misura(s, utente, {QStringLiteral("consolida")}, QStringLiteral("consolidato"));
+        s.dopo = rowsOf(s.percorso, kTempi);
+    }
+
+    static void riempi(const QString &path)
+    {
+        db::Database db;
+        db.attach(path, kUser, kPassword);
         db::Transaction tr(db);
         db::TransactionGuard guard(tr);
         db::Statement(tr, QStringLiteral("INSERT INTO MELVORNCONTROL (CODICESITUAZIONE, CONTROLLOCODICE, REGOLAZEMDATA)"
@@ -96,14 +300,13 @@ protected:
         }
         db::Statement evento(tr, QStringLiteral(
             "INSERT INTO MELVORNLOG (ID, DATAORA, USER_AUTENTICAZ, DATOINPUT, STATUS, CLASS_IN_CATENA, ID_CATENA,"
-            " TIPO_CATENA, ID_CATENA_COLL, FLAG1, CODICESITUAZIONE, CONTROLLOCODICE) VALUES (:ID, :DATAORA, :UTENTE,"
+            " TIPO_CATENA, ID_CATENA_COLL, FLAG1, CODICESITUAZIONE, CONTROLLOCODICE) VALUES (:ID, :DATAORA, 7,"
             " :DATO, 'CONFERMATO', :POS, :CATENA, :TIPO, :COLL, 0, 1, 'LAV')"));
         int id = 0;
         auto aggiungi = [&](const QDateTime &quando, const QString &dato, int pos, int catena, const char *tipo,
                             int coll) {
             evento.param(QStringLiteral("ID")) = ++id;
             evento.param(QStringLiteral("DATAORA")) = quando;
-            evento.param(QStringLiteral("UTENTE")) = 7;
             evento.param(QStringLiteral("DATO")) = dato;
             evento.param(QStringLiteral("POS")) = QStringLiteral("DATO%1").arg(pos);
             evento.param(QStringLiteral("CATENA")) = catena;
@@ -114,192 +317,160 @@ protected:
         for (int p = 0; p < kPezzi; ++p) {
             const int apertura = 2 * p + 1, chiusura = 2 * p + 2;
             const QDateTime inizio(QDate(2024, 3, 1).addDays(p % 20), QTime(7, 0).addSecs(60 * (p % 300)));
-            const QString ordineN = QStringLiteral("OC/%1").arg(1 + p % 20);
-            aggiungi(inizio, QStringLiteral("operatore%1").arg(p % 9), 1, apertura, "APERTURA", chiusura);
-            aggiungi(inizio.addSecs(5), ordineN, 2, apertura, "APERTURA", chiusura);
-            aggiungi(inizio.addSecs(3600 + p), QStringLiteral("operatore%1").arg(p % 9), 1, chiusura, "CHIUSURA", apertura);
-            aggiungi(inizio.addSecs(3605 + p), ordineN, 2, chiusura, "CHIUSURA", apertura);
+            const QString operatore = QStringLiteral("operatore%1").arg(p % 9);
+            const QString numero = QStringLiteral("OC/%1").arg(1 + p % 20);
+            aggiungi(inizio, operatore, 1, apertura, "APERTURA", chiusura);
+            aggiungi(inizio.addSecs(5), numero, 2, apertura, "APERTURA", chiusura);
+            aggiungi(inizio.addSecs(3600 + p), operatore, 1, chiusura, "CHIUSURA", apertura);
+            aggiungi(inizio.addSecs(3605 + p), numero, 2, chiusura, "CHIUSURA", apertura);
         }
         guard.commit();
-        db.detach();
-
-        // What a whole run gives.
-        const QString copia = s_dir->filePath(QStringLiteral("riferimento.fdb"));
-        QFile::copy(s_template, copia);
-        PeerProcess peer;
-        peer.ask({QStringLiteral("attach"), copia});
-        peer.ask({QStringLiteral("consolida")});
-        peer.next();
-        s_scritture = peer.ask({QStringLiteral("scritture")}).value(1).toInt();
-        peer.finish();
-        s_reference = new QStringList(rowsOf(copia, kTempi));
     }
 
-    static void TearDownTestSuite()
+    // Every column but the ID (a generator's values are not taken back by
+    // a rollback), in the order of the closing chains.
+    static inline const QString kTempi = QStringLiteral(
+        "SELECT ID_CATENA_APERTURA, ID_CATENA_CHIUSURA, DATA, SECONDI, DATAORA_INIZIO, DATAORA_FINE, USER_AUTENTICAZ,"
+        " FLAG1, DATO1, DATO2, DATO3, DATO4, RAGSOC FROM MELVORNTIME ORDER BY ID_CATENA_CHIUSURA");
+
+    Scena &scena() const override { return s_scena(); }
+    std::unique_ptr<PeerProcess> utente() const override
     {
-        delete s_reference;
-        delete s_dir;
+        auto peer = std::make_unique<PeerProcess>();
+        EXPECT_EQ(peer->ask({QStringLiteral("attach"), scena().percorso}), QStringList{QStringLiteral("connesso")});
+        return peer;
     }
-
-    void SetUp() override { ASSERT_EQ(s_reference->size(), kPezzi); }
-    // Keep a database for a look after a failure.
-    void TearDown() override
-    {
-        if (HasFailure() && qEnvironmentVariableIsSet("MELVORN_CRASH_KEEP"))
-            for (const QString &f : QDir(s_dir->path()).entryList({QStringLiteral("*.fdb")}))
-                QFile::copy(s_dir->filePath(f), qEnvironmentVariable("MELVORN_CRASH_KEEP") + QLatin1Char('/') + f);
-    }
-
-    // A fresh copy of the database as it is before any run.
-    QString copy(const QString &name)
-    {
-        const QString path = s_dir->filePath(name + QStringLiteral(".fdb"));
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(s_template, path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        return path;
-    }
-
-    // Before or after, never a mix; then the next run completes it.
-    void expectWholeOrNothingThenComplete(const QString &path, bool *after = nullptr)
-    {
-        const QStringList tempi = rowsOf(path, kTempi);
-        if (after)
-            *after = !tempi.isEmpty();
-        if (!tempi.isEmpty()) {
-            EXPECT_TRUE(tempi == *s_reference) << "a mix: " << tempi.size() << " rows of " << kPezzi;
-        }
-
-        PeerProcess next;
-        next.ask({QStringLiteral("attach"), path});
-        const QString daFare = QString::number(tempi.isEmpty() ? kPezzi : 0);
-        ASSERT_EQ(next.ask({QStringLiteral("consolida")}), (QStringList{QStringLiteral("verificato"), daFare}));
-        ASSERT_EQ(next.next(), (QStringList{QStringLiteral("consolidato"), daFare}));
-        EXPECT_TRUE(next.finish());
-        EXPECT_TRUE(rowsOf(path, kTempi) == *s_reference) << "the next run did not complete it";
-    }
-
-    static QTemporaryDir *s_dir;
-    static QString s_template;
-    static QStringList *s_reference;
-    static int s_scritture; // page writes of a whole run
+    QStringList comando() const override { return {QStringLiteral("consolida")}; }
+    QString fine() const override { return QStringLiteral("consolidato"); }
+    QString stato() const override { return kTempi; }
 };
 
-QTemporaryDir *ConsolidationKilled::s_dir = nullptr;
-QString ConsolidationKilled::s_template;
-QStringList *ConsolidationKilled::s_reference = nullptr;
-int ConsolidationKilled::s_scritture = 0;
-
-TEST_F(ConsolidationKilled, AtFixedPointsLeavesNothingOfTheRun)
+TEST_F(ConsolidationKilled, AtFixedPointsLeavesItAsBefore)
 {
-    const QString fermate[] = {
-        QStringLiteral("verifica"),                          // the lock taken, nothing written
-        QStringLiteral("passo:2"),                           // after the first insert
-        QStringLiteral("passo:%1").arg(kPezzi / 2 + 1),      // between two chains
-        QStringLiteral("commit"),                            // just before the commit
-    };
-    for (const QString &fermata : fermate) {
-        SCOPED_TRACE(fermata.toStdString());
-        const QString path = copy(QStringLiteral("fisso"));
-        PeerProcess run;
-        ASSERT_EQ(run.ask({QStringLiteral("attach"), path}), QStringList{QStringLiteral("connesso")});
-        run.send({QStringLiteral("consolida"), fermata});
-        ASSERT_EQ(run.next(), (QStringList{QStringLiteral("verificato"), QString::number(kPezzi)}));
-        ASSERT_EQ(run.next(), (QStringList{QStringLiteral("fermo"), fermata}));
-        run.kill();
-
-        bool after = true;
-        expectWholeOrNothingThenComplete(path, &after);
-        EXPECT_FALSE(after);
-    }
-
-    // Killed as soon as the commit has returned: all of it stays.
-    const QString path = copy(QStringLiteral("fisso"));
-    PeerProcess run;
-    ASSERT_EQ(run.ask({QStringLiteral("attach"), path}), QStringList{QStringLiteral("connesso")});
-    run.send({QStringLiteral("consolida")});
-    ASSERT_EQ(run.next(), (QStringList{QStringLiteral("verificato"), QString::number(kPezzi)}));
-    ASSERT_EQ(run.next(), (QStringList{QStringLiteral("consolidato"), QString::number(kPezzi)}));
-    run.kill();
-    bool after = false;
-    expectWholeOrNothingThenComplete(path, &after);
-    EXPECT_TRUE(after);
+    ASSERT_EQ(scena().dopo.size(), kPezzi);
+    const QStringList verificato{QStringLiteral("verificato")};
+    uccisoA(QStringLiteral("verifica"), verificato);                                // the lock taken, nothing written
+    uccisoA(QStringLiteral("passo:2"), verificato);                                 // after the first insert
+    uccisoA(QStringLiteral("passo:%1").arg(kPezzi / 2 + 1), verificato);            // between two chains
+    uccisoA(QStringLiteral("commit"), verificato);                                  // just before the commit
+    uccisoDopoIlCommit();
 }
 
-TEST_F(ConsolidationKilled, AtMomentsSpreadOverTheRunLeavesBeforeOrAfter)
-{
-    // How long a whole run takes here, from the attachment to the end.
-    qint64 durata = 0;
-    {
-        const QString path = copy(QStringLiteral("misura"));
-        PeerProcess run;
-        run.send({QStringLiteral("attach"), path});
-        run.send({QStringLiteral("consolida")});
-        ASSERT_EQ(run.next(), QStringList{QStringLiteral("connesso")});
-        QElapsedTimer timer;
-        timer.start();
-        ASSERT_EQ(run.next().value(0), QStringLiteral("verificato"));
-        ASSERT_EQ(run.next().value(0), QStringLiteral("consolidato"));
-        durata = timer.nsecsElapsed() / 1000;
-        run.finish();
-    }
-
-    const unsigned seed = crashSeed();
-    RecordProperty("MELVORN_CRASH_SEED", std::to_string(seed));
-    std::cout << "MELVORN_CRASH_SEED=" << seed << " (a whole run: " << durata << " us)" << std::endl;
-    std::mt19937 caso(seed);
-    // A little past the end too: a kill after the commit leaves it whole.
-    std::uniform_int_distribution<qint64> momento(0, durata + durata / 4);
-    int prima = 0, dopo = 0;
-    for (int k = 0; k < 12; ++k) {
-        const qint64 us = momento(caso);
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", kill " << k << " at " << us << " us");
-        const QString path = copy(QStringLiteral("caso"));
-        PeerProcess run;
-        run.send({QStringLiteral("attach"), path});
-        run.send({QStringLiteral("consolida")});
-        ASSERT_EQ(run.next(), QStringList{QStringLiteral("connesso")});
-        QThread::usleep(quint64(us));
-        run.kill();
-
-        bool after = false;
-        expectWholeOrNothingThenComplete(path, &after);
-        if (after)
-            ++dopo;
-        else
-            ++prima;
-    }
-    std::cout << "killed before the commit " << prima << " times, after it " << dopo << " times" << std::endl;
-}
-
-// The first run on a database also makes the lock tables. Killed at each of
-// its page writes in turn (the n-th is not made): shared out over shards
-// that run side by side.
-constexpr int kShards = 8;
+TEST_F(ConsolidationKilled, AtMomentsSpreadOverTheRunLeavesItBeforeOrAfter) { uccisoAMomentiACaso(12); }
 
 class ConsolidationKilledAtWrite : public ConsolidationKilled, public ::testing::WithParamInterface<int>
 {
 };
 
-TEST_P(ConsolidationKilledAtWrite, LeavesBeforeOrAfter)
-{
-    ASSERT_GT(s_scritture, 100);
-    for (int n = GetParam() + 1; n <= s_scritture; n += kShards) {
-        SCOPED_TRACE(testing::Message() << "killed at page write " << n << " of " << s_scritture);
-        const QString path = copy(QStringLiteral("scrittura%1").arg(GetParam()));
-        PeerProcess run;
-        ASSERT_EQ(run.ask({QStringLiteral("attach"), path}), QStringList{QStringLiteral("connesso")});
-        ASSERT_EQ(run.ask({QStringLiteral("muori-alla-scrittura"), QString::number(n)}), QStringList{QStringLiteral("armato")});
-        run.send({QStringLiteral("consolida")});
-        run.until(QStringLiteral("consolidato"));
-        run.kill();
-        expectWholeOrNothingThenComplete(path);
-        if (HasFailure())
-            return;
-    }
-}
+TEST_P(ConsolidationKilledAtWrite, LeavesItBeforeOrAfter) { uccisoAlleScritture(GetParam() + 1, kShards); }
 
 INSTANTIATE_TEST_SUITE_P(Shard, ConsolidationKilledAtWrite, ::testing::Range(0, kShards));
+
+// ------------------------------------------------------------ the month's import
+
+// The demo company's April, imported once already; since then some
+// readings were withdrawn, so that the import gives other records.
+class ImportKilled : public KilledRun
+{
+protected:
+    static Scena &s_scena()
+    {
+        static Scena s;
+        return s;
+    }
+    static QString &s_host()
+    {
+        static QString h;
+        return h;
+    }
+
+    static void SetUpTestSuite()
+    {
+        Scena &s = s_scena();
+        if (s.dir)
+            return;
+        s.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/melvorn-crash-XXXXXX"));
+        s.modello = s.dir->filePath(QStringLiteral("modello.fdb"));
+        s.percorso = s.dir->filePath(QStringLiteral("dati/archivio.fdb"));
+        s_host() = s.dir->filePath(QStringLiteral("host"));
+        QDir().mkpath(s.dir->filePath(QStringLiteral("dati")));
+        demo::DemoSize size;
+        size.employees = 6;
+        demo::createMainDatabase(s.modello, size, QDate(2024, 5, 15));
+        demo::createUsersDatabase(s_host() + QStringLiteral("/user/user.fdb"), s.percorso,
+                                  s_host() + QStringLiteral("/bin"), s_host() + QStringLiteral("/tmp"));
+        importaAprile(s.modello);
+        execOn(s.modello, {QStringLiteral("DELETE FROM MELVORNLOG WHERE EXTRACT(DAY FROM DATAORA) IN (3, 10, 17, 24)")});
+        s.prima = rowsOf(s.modello, kPresenze);
+        misura(s, &nuovoUtente, kAprile, QStringLiteral("importato"));
+        s.dopo = rowsOf(s.percorso, kPresenze);
+    }
+
+    static void importaAprile(const QString &path)
+    {
+        db::Database db;
+        db.attach(path, kUser, kPassword);
+        const auto tr = db::CreaTransazioneLettura(db);
+        tr->start();
+        attendance::TZemDipDataList dipendenti;
+        attendance::TZemDipDataAccess(*tr).CaricaTutti(dipendenti);
+        attendance::TPresenzeImportComponent import(*tr);
+        import.SetParamsTurni({15, 7});
+        import.SetGiustificativi({QStringLiteral("STR"), QStringLiteral("FEG"), QStringLiteral("FNG"),
+                                  QStringLiteral("RIT"), QStringLiteral("ASS")});
+        import.SetPeriodo(attendance::TAnnoMese(2024, 4));
+        import.SetDipendenti(dipendenti);
+        import.Verifica();
+        import.Esegui();
+        tr->commit();
+    }
+
+    static std::unique_ptr<PeerProcess> nuovoUtente()
+    {
+        auto peer = std::make_unique<PeerProcess>(s_host());
+        EXPECT_EQ(peer->ask({QStringLiteral("apri"), QStringLiteral("1")}), QStringList{QStringLiteral("connesso")});
+        return peer;
+    }
+
+    static inline const QStringList kAprile{QStringLiteral("importa"), QStringLiteral("2024"), QStringLiteral("4")};
+    // Every column but the ID, in a fixed order.
+    static inline const QString kPresenze = QStringLiteral(
+        "SELECT CODICE_DITTA, INAIL_DIPE, QUALIFICA_DIPE, QUALIFICA2_DIPE, MATRICOLA_DIPE, CODICE_FISCALE_DIP,"
+        " TIPO_RECORD, PERIODO_PAGHE_ANNO, PERIODO_PAGHE_MESE, DATA_GIORNO, ORARIO_ENTRATA_1, ORARIO_USCITA_1,"
+        " ORARIO_ENTRATA_2, ORARIO_USCITA_2, ORARIO_ENTRATA_3, ORARIO_USCITA_3, ORARIO_ENTRATA_4, ORARIO_USCITA_4,"
+        " ORE_TEORICHE, ORE_LAVORATE, COD_GIUST_1, ORE_GIUST_1, COD_GIUST_2, ORE_GIUST_2, COD_GIUST_3, ORE_GIUST_3,"
+        " COD_GIUST_4, ORE_GIUST_4, COD_GIUST_5, ORE_GIUST_5, COD_GIUST_6, ORE_GIUST_6, TIPO_GIORNO, PROGRESSIVO,"
+        " COD_GIUST_MENSILE, TOT_ORE_GIUST_MENSILE, DESCR_GIUSTIFICATIVO FROM ZEMDIP_PRESENZE"
+        " ORDER BY MATRICOLA_DIPE, TIPO_RECORD, DATA_GIORNO, PROGRESSIVO");
+
+    Scena &scena() const override { return s_scena(); }
+    std::unique_ptr<PeerProcess> utente() const override { return nuovoUtente(); }
+    QStringList comando() const override { return kAprile; }
+    QString fine() const override { return QStringLiteral("importato"); }
+    QString stato() const override { return kPresenze; }
+};
+
+TEST_F(ImportKilled, AtFixedPointsLeavesTheMonthAsBefore)
+{
+    ASSERT_NE(scena().prima, scena().dopo);
+    ASSERT_GT(scena().prima.size(), 6 * 30);
+    const QStringList verificato{QStringLiteral("verificato")};
+    uccisoA(QStringLiteral("verifica"), verificato);      // the employees held, nothing written
+    uccisoA(QStringLiteral("inserito:1"), verificato);    // after the first insert
+    uccisoA(QStringLiteral("passo:31"), verificato);      // between two employees (April has 30 days)
+    uccisoA(QStringLiteral("commit"), verificato);        // just before the commit
+    uccisoDopoIlCommit();
+}
+
+TEST_F(ImportKilled, AtMomentsSpreadOverTheRunLeavesTheMonthBeforeOrAfter) { uccisoAMomentiACaso(12); }
+
+class ImportKilledAtWrite : public ImportKilled, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ImportKilledAtWrite, LeavesTheMonthBeforeOrAfter) { uccisoAlleScritture(GetParam() + 1, kShards); }
+
+INSTANTIATE_TEST_SUITE_P(Shard, ImportKilledAtWrite, ::testing::Range(0, kShards));
 
 } // namespace
 } // namespace melvorn::test

@@ -25,6 +25,11 @@
 //                              1 to n-1 are saved) or "commit" (just before
 //                              the commit); there it answers "fermo" and
 //                              waits for a line
+//   importa <year> <month> [<stop>]
+//                              the month's import of the active employees,
+//                              as the import window runs it (needs apri);
+//                              <stop> as for consolida, and "inserito:<n>"
+//                              (after the n-th record is inserted)
 //   scritture                  page writes of the database engine so far
 //   muori-alla-scrittura <n>   the n-th page write from now on is not made:
 //                              the process kills itself (SIGKILL) instead
@@ -33,11 +38,15 @@
 // Every message the user would see is answered as
 //   messaggio <caption> <text>
 
+#include "attendance/AttendanceError.h"
+#include "attendance/PresenzeImportComponent.h"
+#include "attendance/ZemDipData.h"
 #include "context/DataModuleMelvorn.h"
 #include "context/ReportedError.h"
 #include "context/TabXForm.h"
 #include "dbutil/Database.h"
 #include "dbutil/DbError.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "platform/Messages.h"
@@ -214,6 +223,8 @@ public:
                     answer({QStringLiteral("armato")});
                 } else if (cmd == QLatin1String("consolida"))
                     consolida(args.value(1));
+                else if (cmd == QLatin1String("importa"))
+                    importa(args.value(1).toInt(), args.value(2).toInt(), args.value(3));
                 else
                     answer({QStringLiteral("sconosciuto"), cmd});
             } catch (const db::DbError &e) {
@@ -346,6 +357,48 @@ private:
             guard.commit();
             answer({QStringLiteral("consolidato"), QString::number(created)});
         } catch (const scan::ScanError &e) {
+            answer({QStringLiteral("errore"), e.message()});
+        }
+    }
+
+    // As the import window runs it: a read transaction of its own, the
+    // settings, Verifica, Esegui, commit; a failure rolls back.
+    void importa(int anno, int mese, const QString &where)
+    {
+        const auto tr = db::CreaTransazioneLettura(main());
+        tr->start();
+        attendance::TZemDipDataList tutti, attivi;
+        attendance::TZemDipDataAccess(*tr).CaricaTutti(tutti);
+        for (const attendance::TZemDipData &d : tutti)
+            if (!d.Sospeso())
+                attivi.Add(d);
+        attendance::TPresenzeImportComponent import(*tr);
+        import.CaricaImpostazioni(tabX());
+        import.SetPeriodo(attendance::TAnnoMese(quint16(anno), quint16(mese)));
+        import.SetDipendenti(attivi);
+        std::optional<StopAtStep> progress;
+        if (where.startsWith(QLatin1String("passo:"))) {
+            progress.emplace(where.mid(6).toInt());
+            import.SetProgressBar(&*progress);
+        }
+        int inseriti = 0;
+        const int fermaDopo = where.startsWith(QLatin1String("inserito:")) ? where.mid(9).toInt() : 0;
+        import.OnRecordInserito = [&](const attendance::TZemDipPresenzeData &) {
+            if (++inseriti == fermaDopo)
+                stop(where);
+        };
+        try {
+            import.Verifica();
+            answer({QStringLiteral("verificato"), import.DatiEsistenti() ? QStringLiteral("dati esistenti")
+                                                                         : QStringLiteral("nessun dato")});
+            if (where == QLatin1String("verifica"))
+                stop(where);
+            import.Esegui();
+            if (where == QLatin1String("commit"))
+                stop(where);
+            tr->commit();
+            answer({QStringLiteral("importato"), QString::number(inseriti)});
+        } catch (const attendance::AttendanceError &e) {
             answer({QStringLiteral("errore"), e.message()});
         }
     }

@@ -99,6 +99,88 @@ protected:
     std::vector<std::unique_ptr<QTemporaryDir>> m_hosts;
 };
 
+// ------------------------------------------------------------ the month's import
+
+const QString kImportInCorso = QStringLiteral(
+    "Un altro import delle presenze degli stessi dipendenti è in corso (su un'altra postazione o in un'altra "
+    "finestra): il dipendente Esposito Alessia non è disponibile.\r\nRiprovare al suo termine.");
+// The month of the demo's readings.
+const QStringList kAprile{QStringLiteral("importa"), QStringLiteral("2024"), QStringLiteral("4")};
+// April has 30 days: each employee's month is 30 daily records and one
+// monthly record per justification code, each once.
+const QString kGiorniPerDipendente = QStringLiteral(
+    "SELECT MATRICOLA_DIPE, COUNT(*), COUNT(DISTINCT DATA_GIORNO) FROM ZEMDIP_PRESENZE"
+    " WHERE TIPO_RECORD='1' GROUP BY 1 ORDER BY 1");
+const QString kMesePerDipendente = QStringLiteral(
+    "SELECT MATRICOLA_DIPE, COUNT(*) - COUNT(DISTINCT COD_GIUST_MENSILE), COUNT(*) - MAX(PROGRESSIVO)"
+    " FROM ZEMDIP_PRESENZE WHERE TIPO_RECORD='2' GROUP BY 1 ORDER BY 1");
+const QStringList kMeseIntero{QStringLiteral("101|30|30"), QStringLiteral("102|30|30"), QStringLiteral("103|30|30"),
+                              QStringLiteral("104|30|30")};
+const QStringList kMeseSenzaDoppi{QStringLiteral("101|0|0"), QStringLiteral("102|0|0"), QStringLiteral("103|0|0"),
+                                  QStringLiteral("104|0|0")};
+
+TEST_F(TwoWorkstations, ImportOfTheSameEmployeesAndMonthStartedWhileAnotherRunsFailsAtOnce)
+{
+    auto anna = user();
+    auto bruno = user();
+    anna->send(kAprile + QStringList{QStringLiteral("verifica")});
+    ASSERT_EQ(anna->next(), (QStringList{QStringLiteral("verificato"), QStringLiteral("nessun dato")}));
+    ASSERT_EQ(anna->next(), (QStringList{QStringLiteral("fermo"), QStringLiteral("verifica")}));
+
+    // Refused in Verifica, before the question: nothing deleted or written.
+    EXPECT_EQ(bruno->ask(kAprile), (QStringList{QStringLiteral("errore"), kImportInCorso}));
+
+    anna->send({QString()});
+    const QStringList fatto = anna->next();
+    ASSERT_EQ(fatto.value(0), QStringLiteral("importato"));
+    const QStringList mese = rows(QStringLiteral("SELECT * FROM ZEMDIP_PRESENZE ORDER BY ID"));
+    EXPECT_EQ(QString::number(mese.size()), fatto.value(1));
+    EXPECT_EQ(rows(kGiorniPerDipendente), kMeseIntero);
+    EXPECT_EQ(rows(kMesePerDipendente), kMeseSenzaDoppi);
+
+    // Afterwards Bruno imports the month again: it is replaced, once.
+    EXPECT_EQ(bruno->ask(kAprile), (QStringList{QStringLiteral("verificato"), QStringLiteral("dati esistenti")}));
+    EXPECT_EQ(bruno->next(), fatto);
+    EXPECT_EQ(rows(kGiorniPerDipendente), kMeseIntero);
+    EXPECT_EQ(rows(kMesePerDipendente), kMeseSenzaDoppi);
+    EXPECT_TRUE(anna->finish());
+    EXPECT_TRUE(bruno->finish());
+}
+
+// Both users start the import at the same moment, round after round: the
+// month is there once, whole, and a run that loses says so.
+TEST_F(TwoWorkstations, ImportsStartedTogetherLeaveTheMonthOnceAndWhole)
+{
+    auto anna = user();
+    auto bruno = user();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        anna->send(kAprile);
+        bruno->send(kAprile);
+        int importati = 0;
+        for (PeerProcess *p : {anna.get(), bruno.get()}) {
+            const QStringList first = p->next();
+            if (first.value(0) == QLatin1String("errore")) {
+                EXPECT_EQ(first, (QStringList{QStringLiteral("errore"), kImportInCorso}));
+                continue;
+            }
+            ASSERT_EQ(first.value(0), QStringLiteral("verificato")) << first.join(QLatin1Char(' ')).toStdString();
+            const QStringList done = p->next();
+            if (done.value(0) == QLatin1String("errore")) { // began before the other committed
+                EXPECT_EQ(done, (QStringList{QStringLiteral("errore"), kImportInCorso}));
+                continue;
+            }
+            ASSERT_EQ(done.value(0), QStringLiteral("importato")) << done.join(QLatin1Char(' ')).toStdString();
+            ++importati;
+        }
+        EXPECT_GE(importati, 1);
+        EXPECT_EQ(rows(kGiorniPerDipendente), kMeseIntero);
+        EXPECT_EQ(rows(kMesePerDipendente), kMeseSenzaDoppi);
+    }
+    EXPECT_TRUE(anna->finish());
+    EXPECT_TRUE(bruno->finish());
+}
+
 // ------------------------------------------------------------ settings
 
 const QString kInizializzazioni = QStringLiteral("ShowInizializzazioniFormX");

@@ -30,16 +30,21 @@ public:
     explicit Riga(const TZemDipPresenzeData &r) : m_r(r) { m_buf.reserve(TTRORAPROFileWriter::LunghezzaRecord); }
 
     // Windows-1252 bytes first, then cut or padded: the width is in bytes.
-    void testo(const QString &v, int w)
+    void testo(const QString &v, int w, const char *campo)
     {
         const QByteArray b = win1252::encode(v);
         const qsizetype n = std::min<qsizetype>(b.size(), w);
+        const QByteArrayView scritto(b.constData(), n);
+        if (scritto.contains('\r') || scritto.contains('\n'))
+            rifiutaACapo(campo);
         m_buf.append(b.constData(), n);
         spazi(int(w - n));
     }
 
-    void carattere(QChar c)
+    void carattere(QChar c, const char *campo)
     {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            rifiutaACapo(campo);
         if (c.isNull())
             m_buf.append(' ');
         else
@@ -119,6 +124,12 @@ private:
         m_buf.append(cifre, w);
     }
 
+    // A line break would split the record over two lines of the file.
+    [[noreturn]] void rifiutaACapo(const char *campo) const
+    {
+        rifiuta(campo, QStringLiteral("il valore contiene un a capo"));
+    }
+
     [[noreturn]] void rifiuta(const char *campo, const QString &motivo) const
     {
         throw TValoreNonEsportabile(m_r.MatricolaDipe,
@@ -132,16 +143,19 @@ private:
 constexpr const char *kEntrata[] = {"ORARIO_ENTRATA_1", "ORARIO_ENTRATA_2", "ORARIO_ENTRATA_3", "ORARIO_ENTRATA_4"};
 constexpr const char *kUscita[] = {"ORARIO_USCITA_1", "ORARIO_USCITA_2", "ORARIO_USCITA_3", "ORARIO_USCITA_4"};
 constexpr const char *kOreGiust[] = {"ORE_GIUST_1", "ORE_GIUST_2", "ORE_GIUST_3", "ORE_GIUST_4", "ORE_GIUST_5", "ORE_GIUST_6"};
+constexpr const char *kCodGiust[] = {"COD_GIUST_1", "COD_GIUST_2", "COD_GIUST_3", "COD_GIUST_4", "COD_GIUST_5", "COD_GIUST_6"};
+constexpr const char *kCaricaCalendGiu[] = {"CARICA_CALEND_GIU_1", "CARICA_CALEND_GIU_2", "CARICA_CALEND_GIU_3",
+                                            "CARICA_CALEND_GIU_4", "CARICA_CALEND_GIU_5", "CARICA_CALEND_GIU_6"};
 
 void testata(Riga &riga, const TZemDipPresenzeData &r)
 {
-    riga.testo(r.CodiceDitta, 7);
-    riga.carattere(r.InailDipe);
-    riga.carattere(r.QualificaDipe);
-    riga.carattere(r.Qualifica2Dipe);
+    riga.testo(r.CodiceDitta, 7, "CODICE_DITTA");
+    riga.carattere(r.InailDipe, "INAIL_DIPE");
+    riga.carattere(r.QualificaDipe, "QUALIFICA_DIPE");
+    riga.carattere(r.Qualifica2Dipe, "QUALIFICA2_DIPE");
     riga.cifre(r.MatricolaDipe, 5, "MATRICOLA_DIPE");
-    riga.testo(r.CodiceFiscaleDip, 16);
-    riga.carattere(r.TipoRecord);
+    riga.testo(r.CodiceFiscaleDip, 16, "CODICE_FISCALE_DIP");
+    riga.carattere(r.TipoRecord, "TIPO_RECORD");
     riga.cifre(r.PeriodoPagheAnno, 4, "PERIODO_PAGHE_ANNO");
     riga.cifre(r.PeriodoPagheMese, 2, "PERIODO_PAGHE_MESE");
 }
@@ -156,31 +170,31 @@ void corpoGiornaliero(Riga &riga, const TZemDipPresenzeData &r)
     riga.numero(r.OreTeoriche, 5, 2, "ORE_TEORICHE");
     riga.numero(r.OreLavorate, 5, 2, "ORE_LAVORATE");
     for (size_t i = 0; i < size_t(TZemDipPresenzeData::NumeroGiustificativi); ++i) {
-        riga.testo(r.CodGiust[i], 4);
+        riga.testo(r.CodGiust[i], 4, kCodGiust[i]);
         riga.numero(r.OreGiust[i], 5, 2, kOreGiust[i]);
     }
-    for (QChar c : r.CaricaCalendGiu)
-        riga.carattere(c);
-    riga.testo(r.TipoGiorno, 2);
-    riga.testo(r.CampoSpeciale, 15);
-    riga.carattere(r.FlagImport);
+    for (size_t i = 0; i < r.CaricaCalendGiu.size(); ++i)
+        riga.carattere(r.CaricaCalendGiu[i], kCaricaCalendGiu[i]);
+    riga.testo(r.TipoGiorno, 2, "TIPO_GIORNO");
+    riga.testo(r.CampoSpeciale, 15, "CAMPO_SPECIALE");
+    riga.carattere(r.FlagImport, "FLAG_IMPORT");
     riga.numero(r.OreContratto, 5, 2, "ORE_CONTRATTO");
     riga.numero(r.PercPartTime, 5, 2, "PERC_PART_TIME");
     riga.cifre(r.CodiceCantiere, 2, "CODICE_CANTIERE");
-    riga.testo(r.CodFiscaleFiglio, 16);
+    riga.testo(r.CodFiscaleFiglio, 16, "COD_FISCALE_FIGLIO");
     riga.spazi(7);
 }
 
 void corpoMensile(Riga &riga, const TZemDipPresenzeData &r)
 {
     riga.cifre(r.Progressivo, 8, "PROGRESSIVO");
-    riga.testo(r.CodGiustMensile, 4);
+    riga.testo(r.CodGiustMensile, 4, "COD_GIUST_MENSILE");
     riga.numero(r.TotOreGiustMensile, 5, 2, "TOT_ORE_GIUST_MENSILE");
-    riga.testo(r.DescrGiustificativo, 30);
+    riga.testo(r.DescrGiustificativo, 30, "DESCR_GIUSTIFICATIVO");
     riga.data(r.DataFineGiust);
-    riga.carattere(r.PrefissoVoce);
-    riga.testo(r.CodiceVoce, 4);
-    riga.carattere(r.SuffissoVoce);
+    riga.carattere(r.PrefissoVoce, "PREFISSO_VOCE");
+    riga.testo(r.CodiceVoce, 4, "CODICE_VOCE");
+    riga.carattere(r.SuffissoVoce, "SUFFISSO_VOCE");
     riga.numero(r.OgVoce, 7, 2, "OG_VOCE");
     riga.numero(r.CuVoce, 15, 5, "CU_VOCE");
     riga.numero(r.ImportoVoce, 15, 5, "IMPORTO_VOCE");

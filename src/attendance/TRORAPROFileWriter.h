@@ -21,8 +21,9 @@ class TAnnoMese;
 struct TZemDipPresenzeData;
 
 // A value of an attendance record that the payroll file cannot carry (too
-// many digits, negative, not digits, not a time). Nothing of that record is
-// written. The message names the employee by number and the field.
+// many digits, negative, not digits, not a time, a line break in a text).
+// Nothing of that record is written. The message names the employee by
+// number and the field.
 class TValoreNonEsportabile : public AttendanceError
 {
 public:

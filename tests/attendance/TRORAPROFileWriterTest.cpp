@@ -259,6 +259,15 @@ TEST(TRORAPROFileWriter, ValuesThatDoNotFitAreRefusedNamingEmployeeAndField)
          "Dipendente matricola 42 - Campo PROGRESSIVO: il valore 100000000 supera le 8 cifre"},
         {true, [](auto &r) { r.ImportoVoce = -3; },
          "Dipendente matricola 42 - Campo IMPORTO_VOCE: il valore -3 è negativo"},
+        // A line break would split the record in two lines of the file.
+        {false, [](auto &r) { r.CodiceFiscaleDip = QStringLiteral("RSSMRA80\r\nA01H501U"); },
+         "Dipendente matricola 42 - Campo CODICE_FISCALE_DIP: il valore contiene un a capo"},
+        {false, [](auto &r) { r.CampoSpeciale = QStringLiteral("\n"); },
+         "Dipendente matricola 42 - Campo CAMPO_SPECIALE: il valore contiene un a capo"},
+        {true, [](auto &r) { r.DescrGiustificativo = QStringLiteral("FESTIVITA\rGODUTA"); },
+         "Dipendente matricola 42 - Campo DESCR_GIUSTIFICATIVO: il valore contiene un a capo"},
+        {true, [](auto &r) { r.PrefissoVoce = u'\n'; },
+         "Dipendente matricola 42 - Campo PREFISSO_VOCE: il valore contiene un a capo"},
     };
     for (const Rifiuto &c : casi) {
         TZemDipPresenzeData r = c.mensile ? mensile() : giornaliero();
@@ -271,6 +280,14 @@ TEST(TRORAPROFileWriter, ValuesThatDoNotFitAreRefusedNamingEmployeeAndField)
             EXPECT_EQ(e.Matricola(), r.MatricolaDipe);
         }
     }
+}
+
+TEST(TRORAPROFileWriter, ALineBreakBeyondTheWidthIsCutOffWithTheRest)
+{
+    TZemDipPresenzeData intera = mensile(), tagliata = mensile();
+    intera.DescrGiustificativo = QStringLiteral("FESTIVITÀ GODUTA NON RECUPERATA\r\nper chiusura");
+    tagliata.DescrGiustificativo = QStringLiteral("FESTIVITÀ GODUTA NON RECUPERAT");
+    EXPECT_EQ(TTRORAPROFileWriter::Record(intera), TTRORAPROFileWriter::Record(tagliata));
 }
 
 TEST(TRORAPROFileWriter, ARefusedRecordLeavesNothingInTheFile)

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "dbutil/Database.h"
+#include "entry/EntryPoints.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "host/DemoData.h"
 #include "support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <ostream>
 
@@ -42,5 +47,19 @@ inline demo::DemoEnvironment smallDemo(const QString &folder)
     small.orders = 1;
     return demo::prepareDemo(folder, small, QDate(2024, 5, 15));
 }
+
+#ifdef MELVORN_LIBRARY
+// An export of libmelvorn.so, loaded by file name as the host does.
+inline entry::EntryPoint exportNamed(const char *name)
+{
+    static void *library = [] {
+        void *h = dlopen(MELVORN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            ADD_FAILURE() << dlerror();
+        return h;
+    }();
+    return library ? reinterpret_cast<entry::EntryPoint>(dlsym(library, name)) : nullptr;
+}
+#endif
 
 } // namespace melvorn::test

@@ -38,16 +38,7 @@ std::ostream &operator<<(std::ostream &os, const Box &b)
     return os << '[' << b.title.toStdString() << "] " << b.text.toStdString();
 }
 
-entry::EntryPoint export_(const char *name)
-{
-    static void *library = [] {
-        void *h = dlopen(MELVORN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!h)
-            ADD_FAILURE() << dlerror();
-        return h;
-    }();
-    return library ? reinterpret_cast<entry::EntryPoint>(dlsym(library, name)) : nullptr;
-}
+entry::EntryPoint export_(const char *name) { return test::exportNamed(name); }
 
 class EntryTest : public ::testing::Test
 {

@@ -6,6 +6,9 @@
 // attendance go through the real classes, since their windows are the
 // callers of those.
 
+#include "ReadBack.h"
+#include "entry/EntryHelpers.h"
+
 #include "attendance/AnnoMese.h"
 #include "attendance/AttendanceError.h"
 #include "attendance/PresenzeImportComponent.h"
@@ -19,8 +22,6 @@
 #include "host/DemoData.h"
 #include "scan/MelvornTimeConsolida.h"
 #include "scan/ScanError.h"
-#include "schema/ExternalTables.h"
-#include "schema/TabX.h"
 #include "support/TempDatabase.h"
 
 #include <QApplication>
@@ -37,34 +38,14 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace melvorn::test {
 namespace {
 
 // ------------------------------------------------------------ helpers
-
-QStringList rowsOf(const QString &path, const QString &sql)
-{
-    db::Database db;
-    db.attach(path, kUser, kPassword);
-    db::Transaction tr(db);
-    db::Statement st(tr, sql);
-    st.execute();
-    QStringList out;
-    while (st.fetch()) {
-        QStringList fields;
-        for (int i = 0; i < st.columnCount(); ++i)
-            fields << (st.field(i).isNull() ? QStringLiteral("NULL") : st.field(i).asString());
-        out << fields.join(QLatin1Char('|'));
-    }
-    return out;
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -132,39 +113,16 @@ const Shown kErroreApertura = box("Errore", QStringLiteral("Errore apertura arch
 const Shown kArchivioNonTrovato =
     box("Attenzione", QStringLiteral("Attenzione: l'archivio non è stato trovato.\nImpossibile procedere"));
 
-entry::EntryPoint exportNamed(const char *name)
-{
-    static void *library = [] {
-        void *h = dlopen(MELVORN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!h)
-            ADD_FAILURE() << dlerror();
-        return h;
-    }();
-    return library ? reinterpret_cast<entry::EntryPoint>(dlsym(library, name)) : nullptr;
-}
-
 // The demo company at a host folder of its own, with the initial settings
 // window to open (a real window that reads the settings as it shows).
 class Workstation
 {
 public:
-    explicit Workstation(const QString &host) : m_host(host)
+    explicit Workstation(const QString &host) : env(smallDemo(host))
     {
-        env = demo::prepareDemo(host, smallSize(), QDate(2024, 5, 15));
         qputenv("MELVORN_HOST_DIR", QFile::encodeName(env.hostDir));
     }
     ~Workstation() { qunsetenv("MELVORN_HOST_DIR"); }
-
-    static demo::DemoSize smallSize()
-    {
-        demo::DemoSize s;
-        s.employees = 3;
-        s.listRows = 2;
-        s.vehicles = 1;
-        s.customers = 1;
-        s.orders = 1;
-        return s;
-    }
 
     QString dati() const { return QFileInfo(env.mainDatabase).path(); }
 
@@ -241,9 +199,6 @@ public:
     }
 
     demo::DemoEnvironment env;
-
-private:
-    QString m_host;
 };
 
 const QString kTitolo = QStringLiteral("Inizializzazioni - Utente: Demo - Ditta: Dell'Orto S.r.l.");

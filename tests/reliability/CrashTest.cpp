@@ -7,6 +7,7 @@
 // a failed case there.
 
 #include "PeerProcess.h"
+#include "ReadBack.h"
 
 #include "attendance/AnnoMese.h"
 #include "attendance/PresenzeImportComponent.h"
@@ -36,38 +37,6 @@
 namespace melvorn::test {
 namespace {
 
-QStringList rowsOf(const QString &path, const QString &sql)
-{
-    db::Database db;
-    db.attach(path, kUser, kPassword);
-    db::Transaction tr(db);
-    db::Statement st(tr, sql);
-    st.execute();
-    QStringList out;
-    while (st.fetch()) {
-        QStringList fields;
-        for (int i = 0; i < st.columnCount(); ++i)
-            fields << (st.field(i).isNull() ? QStringLiteral("NULL") : st.field(i).asString());
-        out << fields.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
-void execOn(const QString &path, const QStringList &statements)
-{
-    db::Database db;
-    db.attach(path, kUser, kPassword);
-    db::Transaction tr(db);
-    db::TransactionGuard guard(tr);
-    for (const QString &sql : statements) {
-        db::Statement st(tr, sql);
-        st.setParseParams(false);
-        st.execute();
-        tr.commitRetaining();
-    }
-    guard.commit();
-}
-
 // The seed of the random moments: MELVORN_CRASH_SEED, or a new one.
 unsigned crashSeed()
 {
@@ -81,6 +50,15 @@ unsigned crashSeed()
 // holds before and after a whole run.
 struct Scena
 {
+    // A folder of its own; the prepared database and the case's in it.
+    void inCartella(const QString &percorsoDelCaso)
+    {
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/melvorn-crash-XXXXXX"));
+        modello = dir->filePath(QStringLiteral("modello.fdb"));
+        percorso = dir->filePath(percorsoDelCaso);
+        QDir().mkpath(QFileInfo(percorso).path());
+    }
+
     std::unique_ptr<QTemporaryDir> dir;
     QString modello;
     QString percorso;
@@ -261,9 +239,7 @@ protected:
         Scena &s = s_scena();
         if (s.dir)
             return;
-        s.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/melvorn-crash-XXXXXX"));
-        s.modello = s.dir->filePath(QStringLiteral("modello.fdb"));
-        s.percorso = s.dir->filePath(QStringLiteral("archivio.fdb"));
+        s.inCartella(QStringLiteral("archivio.fdb"));
         {
             db::Database db;
             db.create(s.modello, kUser, kPassword);
@@ -389,11 +365,8 @@ protected:
         Scena &s = s_scena();
         if (s.dir)
             return;
-        s.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/melvorn-crash-XXXXXX"));
-        s.modello = s.dir->filePath(QStringLiteral("modello.fdb"));
-        s.percorso = s.dir->filePath(QStringLiteral("dati/archivio.fdb"));
+        s.inCartella(QStringLiteral("dati/archivio.fdb"));
         s_host() = s.dir->filePath(QStringLiteral("host"));
-        QDir().mkpath(s.dir->filePath(QStringLiteral("dati")));
         demo::DemoSize size;
         size.employees = 6;
         demo::createMainDatabase(s.modello, size, QDate(2024, 5, 15));

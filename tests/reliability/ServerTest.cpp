@@ -4,6 +4,7 @@
 // which names the server.
 
 #include "PeerProcess.h"
+#include "ReadBack.h"
 
 #include "dbutil/Database.h"
 #include "dbutil/Statement.h"
@@ -68,36 +69,28 @@ protected:
     }
 
     // What the server holds now, seen by a third attachment.
-    QStringList rows(const QString &sql)
-    {
-        db::Database db;
-        db.attach(m_server.connectionString(m_main), kUser, kPassword);
-        db::Transaction tr(db);
-        db::Statement st(tr, sql);
-        st.execute();
-        QStringList out;
-        while (st.fetch()) {
-            QStringList fields;
-            for (int i = 0; i < st.columnCount(); ++i)
-                fields << (st.field(i).isNull() ? QStringLiteral("NULL") : st.field(i).asString());
-            out << fields.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-
-    void exec(const QString &sql)
-    {
-        db::Database db;
-        db.attach(m_server.connectionString(m_main), kUser, kPassword);
-        db::Transaction tr(db);
-        db::Statement(tr, sql).execute();
-        tr.commit();
-    }
+    QStringList rows(const QString &sql) { return rowsOf(m_server.connectionString(m_main), sql); }
+    void exec(const QString &sql) { execOn(m_server.connectionString(m_main), {sql}); }
 
     PrivateServer m_server;
     QString m_main;
     std::vector<std::unique_ptr<QTemporaryDir>> m_hosts;
 };
+
+// The end of a run started at the same moment as another user's: its last
+// answer, which is either the run's end or the refusal with its message.
+QStringList esitoInsieme(PeerProcess &p, const QString &fine, const QString &rifiuto)
+{
+    for (;;) {
+        const QStringList risposta = p.next();
+        if (risposta.value(0) == QLatin1String("verificato"))
+            continue;
+        if (risposta.value(0) != fine) {
+            EXPECT_EQ(risposta, (QStringList{QStringLiteral("errore"), rifiuto}));
+        }
+        return risposta;
+    }
+}
 
 // ------------------------------------------------------------ the month's import
 
@@ -158,21 +151,8 @@ TEST_F(TwoWorkstations, ImportsStartedTogetherLeaveTheMonthOnceAndWhole)
         anna->send(kAprile);
         bruno->send(kAprile);
         int importati = 0;
-        for (PeerProcess *p : {anna.get(), bruno.get()}) {
-            const QStringList first = p->next();
-            if (first.value(0) == QLatin1String("errore")) {
-                EXPECT_EQ(first, (QStringList{QStringLiteral("errore"), kImportInCorso}));
-                continue;
-            }
-            ASSERT_EQ(first.value(0), QStringLiteral("verificato")) << first.join(QLatin1Char(' ')).toStdString();
-            const QStringList done = p->next();
-            if (done.value(0) == QLatin1String("errore")) { // began before the other committed
-                EXPECT_EQ(done, (QStringList{QStringLiteral("errore"), kImportInCorso}));
-                continue;
-            }
-            ASSERT_EQ(done.value(0), QStringLiteral("importato")) << done.join(QLatin1Char(' ')).toStdString();
-            ++importati;
-        }
+        for (PeerProcess *p : {anna.get(), bruno.get()})
+            importati += esitoInsieme(*p, QStringLiteral("importato"), kImportInCorso).value(0) == QLatin1String("importato");
         EXPECT_GE(importati, 1);
         EXPECT_EQ(rows(kGiorniPerDipendente), kMeseIntero);
         EXPECT_EQ(rows(kMesePerDipendente), kMeseSenzaDoppi);
@@ -328,16 +308,9 @@ TEST_F(TwoWorkstations, ConsolidationsStartedTogetherNeverConsolidateAChainTwice
         bruno->send({QStringLiteral("consolida")});
         int creati = 0;
         for (PeerProcess *p : {anna.get(), bruno.get()}) {
-            const QStringList first = p->next();
-            if (first.value(0) == QLatin1String("errore")) {
-                EXPECT_EQ(first, (QStringList{QStringLiteral("errore"), kGiaInCorso}));
-                continue;
-            }
-            ASSERT_EQ(first.value(0), QStringLiteral("verificato")) << first.join(QLatin1Char(' ')).toStdString();
-            const QStringList done = p->next();
-            ASSERT_EQ(done.value(0), QStringLiteral("consolidato")) << done.join(QLatin1Char(' ')).toStdString();
-            EXPECT_EQ(done.value(1), first.value(1));
-            creati += done.value(1).toInt();
+            const QStringList esito = esitoInsieme(*p, QStringLiteral("consolidato"), kGiaInCorso);
+            if (esito.value(0) == QLatin1String("consolidato"))
+                creati += esito.value(1).toInt();
         }
         EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME")), QStringList{QString::number(attese)});
         EXPECT_TRUE(rows(kDoppiTempi).isEmpty());

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dbutil/Database.h"
+#include "dbutil/Statement.h"
+#include "dbutil/Transaction.h"
+#include "support/TempDatabase.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace melvorn::test {
+
+// The rows of a select on a database (a path, or a server's connection
+// string), read in an attachment of its own: values joined by '|', NULL
+// written as "NULL".
+inline QStringList rowsOf(const QString &database, const QString &sql)
+{
+    db::Database db;
+    db.attach(database, kUser, kPassword);
+    db::Transaction tr(db);
+    db::Statement st(tr, sql);
+    st.execute();
+    QStringList out;
+    while (st.fetch()) {
+        QStringList fields;
+        for (int i = 0; i < st.columnCount(); ++i)
+            fields << (st.field(i).isNull() ? QStringLiteral("NULL") : st.field(i).asString());
+        out << fields.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Runs statements one by one in a transaction of its own and commits.
+inline void execOn(const QString &database, const QStringList &statements)
+{
+    db::Database db;
+    db.attach(database, kUser, kPassword);
+    db::Transaction tr(db);
+    db::TransactionGuard guard(tr);
+    for (const QString &sql : statements) {
+        db::Statement st(tr, sql);
+        st.setParseParams(false);
+        st.execute();
+        tr.commitRetaining(); // later statements use what this one made
+    }
+    guard.commit();
+}
+
+} // namespace melvorn::test

@@ -1,15 +1,17 @@
 #include "grid/AspettoGriglia.h"
 
 #include "dbutil/Database.h"
-#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 
-#include <memory>
 
 namespace melvorn::grid {
 
 namespace {
+
+// Settings are read in read-only, read-committed transactions: the engine
+// starts them already committed, which keeps every opening light.
+constexpr db::TpbSet kLettura{db::Tpb::Read, db::Tpb::ReadCommitted, db::Tpb::RecVersion, db::Tpb::Nowait};
 
 QString quotato(const QString &tabella) { return QLatin1Char('"') + tabella + QLatin1Char('"'); }
 
@@ -99,8 +101,8 @@ std::optional<int> StatoOrdinamento::Codice(const QString &campo) const
 ImpostazioniGriglia LeggiImpostazioni(db::Database &db, const QString &tabella, int utente, int progetto)
 {
     ImpostazioniGriglia imp;
-    auto tr = db::CreaTransazioneLettura(db);
-    db::Statement st(*tr, QStringList{QStringLiteral("SELECT * FROM ") + quotato(tabella),
+    db::Transaction tr(db, kLettura);
+    db::Statement st(tr, QStringList{QStringLiteral("SELECT * FROM ") + quotato(tabella),
                                       QStringLiteral("WHERE (CodiceUtente=%1)").arg(utente),
                                       QStringLiteral("AND (CodiceProgetto=%1)").arg(progetto)});
     st.execute();
@@ -112,14 +114,14 @@ ImpostazioniGriglia LeggiImpostazioni(db::Database &db, const QString &tabella, 
         imp.RicercaF5Sempre = st.field(QStringLiteral("ABILITARICF5SEMPRE")).asInt() == 1;
     }
     st.close();
-    tr->rollback();
+    tr.rollback();
     return imp;
 }
 
 std::optional<bool> LeggiMemPosDisabilitata(db::Database &db, int utente)
 {
-    auto tr = db::CreaTransazioneLettura(db);
-    db::Statement st(*tr, QStringList{QStringLiteral("SELECT"), QStringLiteral("  TESTO"), QStringLiteral("FROM"),
+    db::Transaction tr(db, kLettura);
+    db::Statement st(tr, QStringList{QStringLiteral("SELECT"), QStringLiteral("  TESTO"), QStringLiteral("FROM"),
                                       QStringLiteral("  TABX"), QStringLiteral("WHERE"),
                                       QStringLiteral("  NOME='DisabilitaMemPosGriglie'"), QStringLiteral("  AND"),
                                       QStringLiteral("  UTENTE=%1").arg(utente)});
@@ -131,14 +133,14 @@ std::optional<bool> LeggiMemPosDisabilitata(db::Database &db, int utente)
         disabilitata = numero && valore == 1;
     }
     st.close();
-    tr->rollback();
+    tr.rollback();
     return disabilitata;
 }
 
 void LeggiOrdinamento(db::Database &db, const QString &tabella, const ChiaveAspetto &chiave,
                       const CampiPersonalizzati &personalizzati, StatoOrdinamento &s)
 {
-    auto tr = db::CreaTransazioneLettura(db);
+    db::Transaction tr(db, kLettura);
     const QStringList conCodice = QStringList{QStringLiteral("SELECT * FROM ") + quotato(tabella)} + chiave.Righe()
         + QStringList{QStringLiteral("AND (Ordinamento IS NOT NULL)")};
     auto espressione = [&](db::Statement &st) {
@@ -154,12 +156,12 @@ void LeggiOrdinamento(db::Database &db, const QString &tabella, const ChiaveAspe
     };
 
     if (s.Modo == 0) {
-        db::Statement st(*tr, conCodice + QStringList{QStringLiteral("AND (ABS(Ordinamento)>'2')")});
+        db::Statement st(tr, conCodice + QStringList{QStringLiteral("AND (ABS(Ordinamento)>'2')")});
         st.execute();
         s.Modo = st.fetch() ? 2 : 1;
     }
     if (s.Modo == 2) {
-        db::Statement st(*tr, QStringList{QStringLiteral("SELECT ABS(Ordinamento) AS ORD,Ordinamento,NomeCampo,Origine,Posizione FROM ")
+        db::Statement st(tr, QStringList{QStringLiteral("SELECT ABS(Ordinamento) AS ORD,Ordinamento,NomeCampo,Origine,Posizione FROM ")
                                               + quotato(tabella)}
                                   + chiave.Righe()
                                   + QStringList{QStringLiteral("AND (Ordinamento IS NOT NULL) ORDER BY ORD")});
@@ -173,7 +175,7 @@ void LeggiOrdinamento(db::Database &db, const QString &tabella, const ChiaveAspe
                                                  espressione(st), posizione(st), codice < 1 ? 2 : 1});
         }
     } else {
-        db::Statement st(*tr, conCodice);
+        db::Statement st(tr, conCodice);
         st.execute();
         if (st.fetch()) {
             const int codice = st.field(QStringLiteral("ORDINAMENTO")).asInt();
@@ -187,7 +189,7 @@ void LeggiOrdinamento(db::Database &db, const QString &tabella, const ChiaveAspe
             s.Campo.clear();
         }
     }
-    tr->rollback();
+    tr.rollback();
 }
 
 QString ChiavePrimaria(db::Transaction &tr, const QString &tabella)
@@ -294,10 +296,10 @@ bool diverso(const std::vector<RigaAspetto> &righe, const std::vector<ColonnaAsp
 
 std::vector<RigaAspetto> LeggiAspetto(db::Database &db, const QString &tabella, const ChiaveAspetto &chiave)
 {
-    auto tr = db::CreaTransazioneLettura(db);
-    db::Statement st(*tr, selectAspetto(tabella, chiave));
+    db::Transaction tr(db, kLettura);
+    db::Statement st(tr, selectAspetto(tabella, chiave));
     std::vector<RigaAspetto> righe = leggiRighe(st);
-    tr->rollback();
+    tr.rollback();
     return righe;
 }
 

@@ -15,7 +15,11 @@ TIBQuery::TIBQuery(db::Database &Database, db::Transaction &Transaction, QObject
 {
 }
 
-TIBQuery::~TIBQuery() = default;
+TIBQuery::~TIBQuery()
+{
+    if (m_attiva)
+        Svuota();
+}
 
 void TIBQuery::SetGriglia(TKVTGrid *griglia) { m_griglia = griglia; }
 
@@ -37,8 +41,10 @@ void TIBQuery::SetDisplayFormat(const QString &campo, const QString &formato)
 {
     m_formati.insert(campo.toUpper(), formato);
     const int i = FieldIndex(campo);
-    if (i >= 0)
+    if (i >= 0) {
         m_formatiCampi[size_t(i)] = formato;
+        emit CampoCambiato(i);
+    }
 }
 
 QString TIBQuery::DisplayFormat(const QString &campo) const { return m_formati.value(campo.toUpper()); }

@@ -95,6 +95,8 @@ signals:
     void RigheInArrivo(int prima, int ultima);
     void RigheArrivate();
     void RigaCorrenteCambiata(int riga);
+    // The field shows differently (its display format changed).
+    void CampoCambiato(int campo);
 
 private:
     friend class TKVTGrid;

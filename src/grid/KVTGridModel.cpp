@@ -46,6 +46,10 @@ void TKVTGridModel::SetQuery(TIBQuery *query)
         connect(query, &TIBQuery::RigheInArrivo, this,
                 [this](int prima, int ultima) { beginInsertRows({}, prima, ultima); });
         connect(query, &TIBQuery::RigheArrivate, this, [this] { endInsertRows(); });
+        connect(query, &TIBQuery::CampoCambiato, this, [this](int campo) {
+            if (rowCount() > 0)
+                emit dataChanged(index(0, campo), index(rowCount() - 1, campo), {Qt::DisplayRole});
+        });
         connect(query, &TIBQuery::RigaCorrenteCambiata, this, [this](int riga) {
             const int prima = m_rigaCorrente;
             m_rigaCorrente = riga;

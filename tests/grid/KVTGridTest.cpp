@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -583,7 +584,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoImpostazioni{"ZeroColoursAndOtherSwitches", "NULL, 0, 2, 1, 16711680", 0x80000001, 65535,
                                        16711680, false, true},
                       CasoImpostazioni{"ColoursAndTimer", "8421504, 12632256, 1, 0, 65280", 8421504, 12632256, 65280,
-                                       true, false}),
+                                       true, false},
+                      // 0x8000000D, the highlight colour of the palette.
+                      CasoImpostazioni{"SystemColour", "NULL, NULL, NULL, NULL, -2147483635", 0x80000001, 65535,
+                                       0x8000000D, false, false}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 struct CasoMemPos
@@ -708,7 +712,11 @@ TEST_F(GridTest, AFieldShowsWithTheDisplayFormatTheWindowGives)
               int(Qt::AlignRight | Qt::AlignVCenter));
     f->riapri();
     EXPECT_EQ(colonna(*f->griglia, QStringLiteral("PREZZO")), (QStringList{"1.234,50", "1,50", "0,75"}));
+    // A change while the grid shows the rows redraws the column.
+    QSignalSpy ridisegno(f->griglia->model(), &QAbstractItemModel::dataChanged);
     f->query.SetDisplayFormat(QStringLiteral("PREZZO"), QString());
+    ASSERT_EQ(ridisegno.size(), 1);
+    EXPECT_EQ(ridisegno.front().at(0).toModelIndex().column(), campo(*f->griglia, "PREZZO"));
     EXPECT_EQ(colonna(*f->griglia, QStringLiteral("PREZZO")), (QStringList{"1234,5", "1,5", "0,75"}));
 }
 

@@ -126,20 +126,22 @@ void TKVTGrid::ImpostaGriglia(TTabXForm &TabX, int Situazione, const QString &Ta
     Utente = TabX.GetNumUser();
     SetSituazione(Situazione);
     TabellaPrincipale = Tabella;
-    Query.BeforeOpen = [this, CostruisciSQL = std::move(CostruisciSQL)](TIBQuery &q) {
-        if (RicercaInCorso)
+    // The query may outlive the grid: the handlers then leave it alone.
+    const QPointer<TKVTGrid> griglia(this);
+    Query.BeforeOpen = [griglia, CostruisciSQL = std::move(CostruisciSQL)](TIBQuery &q) {
+        if (!griglia || griglia->RicercaInCorso)
             return;
         q.SQL = CostruisciSQL();
-        SQLIniziale = q.SQL;
-        CaricaAspetto();
+        griglia->SQLIniziale = q.SQL;
+        griglia->CaricaAspetto();
     };
-    Query.BeforeClose = [this](TIBQuery &q) {
-        if (RicercaInCorso || AzzeramentoInCorso || !q.Active())
+    Query.BeforeClose = [griglia](TIBQuery &q) {
+        if (!griglia || griglia->RicercaInCorso || griglia->AzzeramentoInCorso || !q.Active())
             return;
         try {
-            SalvaAspetto();
+            griglia->SalvaAspetto();
         } catch (const db::DbError &e) {
-            MostraErrore(QStringLiteral("Fallito salvataggio aspetto griglia:\r") + e.message());
+            griglia->MostraErrore(QStringLiteral("Fallito salvataggio aspetto griglia:\r") + e.message());
         }
     };
     SetSorgenteDati(&Query);

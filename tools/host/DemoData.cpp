@@ -4,8 +4,8 @@
 #include "dbutil/Database.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
+#include "grid/KVTGrid.h"
 #include "schema/ExternalTables.h"
-#include "schema/TabX.h"
 #include "schema/UsersDatabase.h"
 
 #include <QDir>
@@ -443,7 +443,8 @@ void fillDemoData(db::Database &db, const DemoSize &size, const QDate &today)
 void createMainDatabase(const QString &path, const DemoSize &size, const QDate &today)
 {
     creaCompleto(path, [&](db::Database &db) {
-        esegui(db, schema::externalTablesStatements() + schema::tabxStatements());
+        esegui(db, schema::externalTablesStatements());
+        TKVTGrid::CreaTabelle(db);
         fillDemoData(db, size, today);
     });
 }

@@ -177,20 +177,28 @@ void TKVTGrid::SetSorgenteDati(TIBQuery *Query)
 
 void TKVTGrid::CreaTabelle(db::Database &Database)
 {
-    db::Transaction tr(Database);
-    db::TransactionGuard guard(tr);
+    // One transaction per table: another window or user creating the same
+    // table at the same moment makes ours fail with "already exists", which
+    // leaves the table there all the same.
     for (const TabellaGriglia &t : tabelleGriglia()) {
+        db::Transaction tr(Database);
+        db::TransactionGuard guard(tr);
         db::Statement esiste(tr, QStringList{QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS"),
                                              QStringLiteral("WHERE RDB$RELATION_NAME ='%1'").arg(t.nome)});
         esiste.execute();
         const bool trovata = esiste.fetch();
         esiste.close();
-        if (!trovata) {
+        if (trovata)
+            continue;
+        try {
             db::Statement crea(tr, t.righe);
             crea.execute();
+            guard.commit();
+        } catch (const db::DbError &e) {
+            if (!e.isAlreadyExists())
+                throw;
         }
     }
-    guard.commit();
 }
 
 void TKVTGrid::CreaTabelle()

@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "PlainFirebird.h"
+
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
 
@@ -101,22 +103,9 @@ struct Fixture
         tabX->SetUserPerNum(demo::kDemoUser);
         dataModule = std::make_unique<TDataModuleMelvorn>(nullptr, *tabX);
 
-        Firebird::ThrowStatusWrapper st(master->getStatus());
-        Firebird::IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&st, isc_dpb_password, "quartzfen");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
-        plainAtt = master->getDispatcher()->attachDatabase(&st, path.toUtf8().constData(), dpb->getBufferLength(&st),
-                                                          dpb->getBuffer(&st));
-        dpb->dispose();
-        st.dispose();
+        plainAtt = bench::attachPlain(path);
     }
-    ~Fixture()
-    {
-        Firebird::ThrowStatusWrapper st(master->getStatus());
-        plainAtt->detach(&st);
-        st.dispose();
-    }
+    ~Fixture() { bench::detachPlain(plainAtt); }
 };
 
 Fixture &fixture()
@@ -389,19 +378,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // A failure the grid would show must not wait for a user.
     messages::ScopedMessageRecorder recorder;
-    benchmark::Initialize(&argc, argv);
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const Firebird::FbException &e) {
-        char text[1024];
-        Firebird::fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "fbclient: %s\n", text);
-        return 1;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
+    if (const int failed = bench::runBenchmarks(argc, argv))
+        return failed;
     for (const messages::RecordedMessage &m : recorder.messages())
         std::fprintf(stderr, "shown: %s\n", qPrintable(m.text));
     return recorder.messages().empty() ? 0 : 1;

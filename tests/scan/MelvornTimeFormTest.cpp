@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace melvorn::test {
 namespace {
@@ -304,6 +305,31 @@ INSTANTIATE_TEST_SUITE_P(Tables, OpenWorkTest, ::testing::Values("", "ORDC", "CL
 
 // ---------------------------------------------------------------- consolidation
 
+// Passes every message on to the recorder; at the first question, once it
+// has been recorded, runs a step of the test.
+class AllaDomanda final : public messages::MessageSink
+{
+public:
+    AllaDomanda(messages::ScopedMessageRecorder &recorder, std::function<void()> passo)
+        : m_recorder(recorder), m_passo(std::move(passo)), m_precedente(messages::setSink(this))
+    {
+    }
+    ~AllaDomanda() override { messages::setSink(m_precedente); }
+
+    bool present(const messages::Message &m) override
+    {
+        const bool risposta = m_recorder.present(m);
+        if (messages::isQuestion(m.kind) && m_passo)
+            std::exchange(m_passo, nullptr)();
+        return risposta;
+    }
+
+private:
+    messages::ScopedMessageRecorder &m_recorder;
+    std::function<void()> m_passo;
+    messages::MessageSink *m_precedente;
+};
+
 TEST_F(MelvornTimeFormTest, NothingToConsolidateIsSaid)
 {
     lavoro(1, QStringLiteral("2024-03-10 08:00:00"), 2, QStringLiteral("2024-03-10 09:00:00"));
@@ -315,14 +341,20 @@ TEST_F(MelvornTimeFormTest, NothingToConsolidateIsSaid)
     EXPECT_EQ(tempi().size(), 1);
 }
 
-TEST_F(MelvornTimeFormTest, DecliningChangesNothingAndLeavesTheLockFree)
+TEST_F(MelvornTimeFormTest, TheWindowStaysWhileItAsksAndDecliningChangesNothing)
 {
     lavoro(1, QStringLiteral("2024-03-10 08:00:00"), 2, QStringLiteral("2024-03-10 09:00:00"));
     lavoro(3, QStringLiteral("2024-03-11 08:00:00"), 4, QStringLiteral("2024-03-11 09:30:00"));
     Sessione s;
-    recorder.answer(false);
-    s.consolida();
-    EXPECT_EQ(recorder.messages(), std::vector<RecordedMessage>{conferma(2)});
+    {
+        // The run holds its lock while it asks: the window stays.
+        AllaDomanda intercetta(recorder, [&] { s.finestra->close(); });
+        recorder.answer(false);
+        s.consolida();
+    }
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<RecordedMessage>{conferma(2), attenzione(QStringLiteral("Elaborazione in corso"))}));
+    EXPECT_TRUE(s.finestra->isVisible());
     EXPECT_TRUE(tempi().isEmpty());
     EXPECT_TRUE(s.libera());
 
@@ -399,31 +431,6 @@ TEST_F(MelvornTimeFormTest, AFailureInALaterChainRollsBackTheWholeRun)
     EXPECT_TRUE(s.libera());
     EXPECT_EQ(s.stato(0), QStringLiteral("Totale record: 0"));
 }
-
-// Passes every message on to the recorder; at the first question, once it
-// has been recorded, runs a step of the test.
-class AllaDomanda final : public messages::MessageSink
-{
-public:
-    AllaDomanda(messages::ScopedMessageRecorder &recorder, std::function<void()> passo)
-        : m_recorder(recorder), m_passo(std::move(passo)), m_precedente(messages::setSink(this))
-    {
-    }
-    ~AllaDomanda() override { messages::setSink(m_precedente); }
-
-    bool present(const messages::Message &m) override
-    {
-        const bool risposta = m_recorder.present(m);
-        if (messages::isQuestion(m.kind) && m_passo)
-            std::exchange(m_passo, nullptr)();
-        return risposta;
-    }
-
-private:
-    messages::ScopedMessageRecorder &m_recorder;
-    std::function<void()> m_passo;
-    messages::MessageSink *m_precedente;
-};
 
 TEST_F(MelvornTimeFormTest, ASecondUserIsRefusedWhileTheFirstRunAsks)
 {

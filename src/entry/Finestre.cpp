@@ -2,6 +2,7 @@
 
 #include "attendance/InizializzazioniForm.h"
 #include "entry/FinestraFunzione.h"
+#include "scan/MelvornTimeForm.h"
 
 namespace melvorn::entry {
 
@@ -30,7 +31,7 @@ TFinestraFunzione *CreaZemLabelTermForm(TDataModuleMelvorn &DataModule)
 
 TFinestraFunzione *CreaMelvornTimeForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Tempi rilevazioni"));
+    return new scan::TMelvornTimeForm(DataModule);
 }
 
 TFinestraFunzione *CreaZemListaForm(TDataModuleMelvorn &DataModule)

@@ -1,6 +1,7 @@
 #include "entry/Finestre.h"
 
 #include "attendance/InizializzazioniForm.h"
+#include "attendance/PresenzeControlForm.h"
 #include "entry/FinestraFunzione.h"
 
 namespace melvorn::entry {
@@ -50,7 +51,7 @@ TFinestraFunzione *CreaInizializzazioniForm(TDataModuleMelvorn &DataModule)
 
 TFinestraFunzione *CreaPresenzeControlForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Presenze"));
+    return new attendance::TPresenzeControlForm(DataModule);
 }
 
 } // namespace melvorn::entry

@@ -3,7 +3,7 @@
 
 #include "attendance/PresenzeControlForm.h"
 #include "attendance/PresenzeExportForm.h"
-#include "attendance/PresenzeFixture.h"
+#include "attendance/FinestrePresenzeFixture.h"
 #include "attendance/PresenzeImportForm.h"
 #include "attendance/TRORAPROFileWriter.h"
 #include "context/DataModuleMelvorn.h"
@@ -39,100 +39,22 @@ using namespace melvorn::attendance;
 using messages::Kind;
 using messages::RecordedMessage;
 using Messaggi = std::vector<RecordedMessage>;
+using test::contenuto;
+using test::spuntati;
+using test::testi;
 
 namespace {
 
 const TAnnoMese kDicembre(2024, 12);
 
-QStringList testi(const QComboBox &combo)
-{
-    QStringList t;
-    for (int i = 0; i < combo.count(); ++i)
-        t << combo.itemText(i);
-    return t;
-}
-
-QStringList testi(const QListWidget &lista)
-{
-    QStringList t;
-    for (int i = 0; i < lista.count(); ++i)
-        t << lista.item(i)->text();
-    return t;
-}
-
-QStringList spuntati(const QListWidget &lista)
-{
-    QStringList t;
-    for (int i = 0; i < lista.count(); ++i)
-        if (lista.item(i)->checkState() == Qt::Checked)
-            t << lista.item(i)->text();
-    return t;
-}
-
-QByteArray contenuto(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// The call context of the demo user over the fixture's database, with the
-// attendance settings and four employees: Bianchi, Neri, Rossi and Verdi
-// (suspended), by surname.
-class FinestrePresenze : public test::PresenzeTest
+// The dialogs and the window opened inside the test, messages recorded.
+class FinestrePresenze : public test::FinestrePresenzeTest
 {
 protected:
-    void SetUp() override
-    {
-        PresenzeTest::SetUp();
-        qputenv("MELVORN_HOST_DIR", QFile::encodeName(host.path()));
-        TKVTGrid::CreaTabelle(db());
-        QStringList impostazioni;
-        for (const auto &[nome, testo] : {std::pair{"MelvornMinutiStep", "15"}, {"MelvornMinutiTolleranza", "7"},
-                                          {"MelvornCodGiustStraordinari", "STR"}, {"MelvornCodGiustRitardo", "RIT"},
-                                          {"MelvornCodGiustAssenza", "ASS"}, {"MelvornCodGiustFestivitaGoduta", "FEG"},
-                                          {"MelvornCodGiustFestivitaNonGoduta", "FNG"}})
-            impostazioni << QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1),"
-                                           " '%1', '%2')")
-                                .arg(QLatin1String(nome), QLatin1String(testo));
-        tmp.exec(impostazioni);
-
-        rossi = dipendente({});
-        test::Dipendente b;
-        b.id = 2;
-        b.matricola = 43;
-        b.nomeUtente = QStringLiteral("gbianchi");
-        b.cognome = QStringLiteral("Bianchi");
-        b.nome = QStringLiteral("Gina");
-        bianchi = dipendente(b);
-        b.id = 3;
-        b.matricola = 44;
-        b.nomeUtente = QStringLiteral("averdi");
-        b.cognome = QStringLiteral("Verdi");
-        b.nome = QStringLiteral("Anna");
-        b.ditta = QStringLiteral("0009999");
-        dipendente(b);
-        b.id = 4;
-        b.matricola = 45;
-        b.nomeUtente = QStringLiteral("lneri");
-        b.cognome = QStringLiteral("Neri");
-        b.nome = QStringLiteral("Luca");
-        b.ditta = QStringLiteral("0005555");
-        dipendente(b);
-        tmp.exec(QStringLiteral("UPDATE ZEMDIP SET STATUS='sospeso' WHERE ID=3"));
-
-        demo::createUsersDatabase(host.path() + QStringLiteral("/user/user.fdb"), tmp.path(),
-                                  host.path() + QStringLiteral("/bin"), host.path() + QStringLiteral("/tmp"));
-        tabX = std::make_unique<TTabXForm>();
-        tabX->SetUserPerNum(demo::kDemoUser);
-        dataModule = std::make_unique<TDataModuleMelvorn>(nullptr, *tabX);
-        ASSERT_TRUE(tabX->IBDatabase1.isConnected());
-    }
     void TearDown() override
     {
         finestra.reset();
-        dataModule.reset();
-        tabX.reset();
-        qunsetenv("MELVORN_HOST_DIR");
+        FinestrePresenzeTest::TearDown();
     }
 
     template<class W>
@@ -146,12 +68,6 @@ protected:
     void premi(const char *nome) const { widget<QPushButton>(QString::fromLatin1(nome))->click(); }
     bool occupata() const { return !finestra->findChildren<dbutil::TFrameDialog *>().isEmpty(); }
 
-    QString tabx(const QString &nome)
-    {
-        const QStringList r = righe(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='%1'").arg(nome));
-        return r.isEmpty() ? QStringLiteral("<no row>") : r.join(QLatin1Char('/'));
-    }
-
     template<class F>
     F &apri(std::unique_ptr<F> f)
     {
@@ -161,13 +77,8 @@ protected:
         return aperta;
     }
 
-    QTemporaryDir host;
     messages::ScopedMessageRecorder recorder;
-    std::unique_ptr<TTabXForm> tabX;
-    std::unique_ptr<TDataModuleMelvorn> dataModule;
     std::unique_ptr<QWidget> finestra;
-    TZemDipData rossi;
-    TZemDipData bianchi;
 };
 
 // ---------------------------------------------------------------- import

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -108,8 +109,11 @@ TEST_F(ImportDialog, ListsEveryEmployeeUntickedAndTicksByTheButtons)
     EXPECT_EQ(spuntati(*lista), QStringList());
     premi("ButtonSoloAttivi");
     EXPECT_EQ(spuntati(*lista), (QStringList{"Bianchi Gina", "Neri Luca", "Rossi Mario"}));
-    emit lista->itemDoubleClicked(lista->item(0));
-    emit lista->itemDoubleClicked(lista->item(3));
+    for (int riga : {0, 3}) {
+        const QPoint punto = lista->visualItemRect(lista->item(riga)).center();
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, punto);
+        QTest::mouseDClick(lista->viewport(), Qt::LeftButton, {}, punto);
+    }
     EXPECT_EQ(spuntati(*lista), (QStringList{"Neri Luca", "Rossi Mario", "Verdi Anna"}));
     EXPECT_TRUE(recorder.messages().empty());
 }
@@ -213,6 +217,55 @@ TEST_F(ImportDialog, AMonthWithoutShiftsIsSaid)
               (QStringList{"Operazione completata", "Nessun turno rilevato"}));
     EXPECT_FALSE(finestra->isMaximized()); // one line when the dialog decided
     EXPECT_EQ(giorni(43).size(), 31);
+}
+
+// Closing the dialog would free the run under its own feet: while the busy
+// overlay shows, the dialog stays.
+TEST_F(ImportDialog, StaysOpenWhileItRuns)
+{
+    auto &dialogo = apri(std::make_unique<TPresenzeImportForm>(*tabX, kDicembre));
+    widget<QListWidget>(QStringLiteral("CheckListDipendenti"))->item(2)->setCheckState(Qt::Checked);
+    bool durante = false;
+    // Runs at the first repaint of the overlay, once the run has started.
+    QTimer::singleShot(0, &dialogo, [&] {
+        durante = occupata();
+        dialogo.reject();
+        dialogo.close();
+    });
+    recorder.answer(true);
+    premi("ButtonOk");
+    EXPECT_TRUE(durante);
+    EXPECT_TRUE(dialogo.isVisible());
+    EXPECT_EQ(testi(*widget<QListWidget>(QStringLiteral("ListLog"))),
+              (QStringList{"Operazione completata", "Nessun turno rilevato"}));
+    EXPECT_EQ(giorni(42).size(), 31);
+}
+
+// A failure while the month is written takes back the whole run and returns
+// to the choices.
+TEST_F(ImportDialog, AFailedRunWritesNothingAndReturnsToTheChoices)
+{
+    lettura(rossi.NomeUtente, QDate(2024, 12, 2), QStringLiteral("08:00"), QStringLiteral("12:00"));
+    tmp.exec({QStringLiteral("CREATE EXCEPTION PRESENZE_RIFIUTATE 'Scrittura rifiutata'"),
+              QStringLiteral("CREATE TRIGGER PRESENZE_SOLO_ROSSI FOR ZEMDIP_PRESENZE BEFORE INSERT AS BEGIN"
+                             " IF (NEW.MATRICOLA_DIPE <> 42) THEN EXCEPTION PRESENZE_RIFIUTATE; END")});
+    apri(std::make_unique<TPresenzeImportForm>(*tabX, kDicembre));
+    auto *lista = widget<QListWidget>(QStringLiteral("CheckListDipendenti"));
+    lista->item(2)->setCheckState(Qt::Checked); // Rossi first
+    lista->item(0)->setCheckState(Qt::Checked);
+    recorder.answer(true);
+    premi("ButtonOk");
+    ASSERT_EQ(recorder.messages().size(), 2u);
+    const RecordedMessage &errore = recorder.messages()[1];
+    EXPECT_EQ(errore.kind, Kind::Warning);
+    EXPECT_TRUE(errore.text.startsWith(QStringLiteral("Operazione non consentita\r\n"))) << errore.text.toStdString();
+    EXPECT_TRUE(errore.text.contains(QStringLiteral("Scrittura rifiutata"))) << errore.text.toStdString();
+    EXPECT_EQ(widget<QStackedWidget>(QStringLiteral("Notebook"))->currentWidget()->objectName(),
+              QStringLiteral("PaginaInput"));
+    EXPECT_FALSE(occupata());
+    EXPECT_EQ(righe(QStringLiteral("SELECT COUNT(*) FROM ZEMDIP_PRESENZE")), QStringList{"0"});
+    premi("ButtonCancel");
+    EXPECT_EQ(static_cast<QDialog *>(finestra.get())->result(), QDialog::Rejected);
 }
 
 // ---------------------------------------------------------------- export
@@ -328,6 +381,27 @@ TEST_F(ExportDialog, WritesTheMonthAndRemembersCodeAndFolder)
                              .arg(file)}}));
     EXPECT_EQ(contenuto(file).size(), 10);
     EXPECT_TRUE(finestra->isVisible());
+}
+
+// A value the payroll file cannot carry stops the run; no file is left.
+TEST_F(ExportDialog, AFailedRunIsShownAndLeavesNoFile)
+{
+    tmp.exec(QStringLiteral("INSERT INTO ZEMDIP_PRESENZE (ID, CODICE_DITTA, MATRICOLA_DIPE, TIPO_RECORD,"
+                            " PERIODO_PAGHE_ANNO, PERIODO_PAGHE_MESE, PROGRESSIVO) VALUES"
+                            " (GEN_ID(ID_ZEMDIP_PRESENZE_COUNTER, 1), '0001234', 123456, '2', 2024, 12, 1)"));
+    auto &dialogo = apri(std::make_unique<TPresenzeExportForm>(*tabX, kDicembre));
+    compila(QStringLiteral("0001234"), cartella.path());
+    recorder.answer(true);
+    premi("ButtonOk");
+    ASSERT_EQ(recorder.messages().size(), 2u);
+    EXPECT_EQ(recorder.messages()[1],
+              (RecordedMessage{Kind::Error, QStringLiteral("Errore"),
+                               QStringLiteral("Operazione fallita\r\nDipendente matricola 123456 - Campo MATRICOLA_DIPE:"
+                                              " il valore 123456 supera le 5 cifre")}));
+    EXPECT_TRUE(dialogo.isVisible());
+    EXPECT_FALSE(occupata());
+    EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(tabx(QStringLiteral("PresenzeExport_CodiceDitta")), QStringLiteral("<no row>"));
 }
 
 // The setting column holds 128 characters: a longer folder cannot be

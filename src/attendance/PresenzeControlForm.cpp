@@ -27,8 +27,8 @@ namespace melvorn::attendance {
 namespace {
 
 // Hours of a day and of a month's justification.
-const char *const kCampiOre[] = {"ORE_TEORICHE", "ORE_LAVORATE", "ORE_GIUST_1",  "ORE_GIUST_2", "ORE_GIUST_3",
-                                 "ORE_GIUST_4",  "ORE_GIUST_5",  "ORE_GIUST_6", "TOT_ORE_GIUST_MENSILE"};
+const char *const kCampiOre[] = {"ORE_TEORICHE", "ORE_LAVORATE", "ORE_GIUST_1", "ORE_GIUST_2", "ORE_GIUST_3",
+                                 "ORE_GIUST_4", "ORE_GIUST_5", "ORE_GIUST_6", "TOT_ORE_GIUST_MENSILE"};
 
 QString fallita(const QString &motivo) { return QStringLiteral("Operazione fallita\r\n\r\n") + motivo; }
 
@@ -55,7 +55,7 @@ struct TPresenzeControlForm::Dati
 
 QStringList TPresenzeControlForm::Dati::sqlPresenze() const
 {
-    QStringList sql{QStringLiteral("SELECT"), QStringLiteral("  *"),      QStringLiteral("FROM"),
+    QStringList sql{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"),
                     QStringLiteral("  ZEMDIP_PRESENZE"), QStringLiteral("WHERE"), QStringLiteral("  ID IS NOT NULL")};
     const TAnnoMese p = periodo();
     if (comboAnno->currentIndex() >= 0)
@@ -185,7 +185,12 @@ TPresenzeControlForm::TPresenzeControlForm(TDataModuleMelvorn &DataModule, QWidg
     connect(chiudi, &QPushButton::clicked, this, &QWidget::close);
 }
 
-TPresenzeControlForm::~TPresenzeControlForm() = default;
+// The query reads in the window's transaction and over the call context's
+// connection: it goes before either.
+TPresenzeControlForm::~TPresenzeControlForm()
+{
+    delete d->IBQuery;
+}
 
 void TPresenzeControlForm::showEvent(QShowEvent *event)
 {

@@ -1,6 +1,7 @@
 #include "entry/Finestre.h"
 
 #include "attendance/InizializzazioniForm.h"
+#include "attendance/PresenzeControlForm.h"
 #include "entry/FinestraFunzione.h"
 #include "scan/MelvornTimeForm.h"
 
@@ -51,7 +52,7 @@ TFinestraFunzione *CreaInizializzazioniForm(TDataModuleMelvorn &DataModule)
 
 TFinestraFunzione *CreaPresenzeControlForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Presenze"));
+    return new attendance::TPresenzeControlForm(DataModule);
 }
 
 } // namespace melvorn::entry

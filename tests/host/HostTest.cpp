@@ -184,7 +184,7 @@ TEST(MelvornHost, WithoutADisplaySavesAPngOfTheWindowAndExits)
     EXPECT_EQ(codice, 0) << err.toStdString();
     const QImage png(dir.path() + QStringLiteral("/screenshots/ShowPresenzeControlFormX-1.png"));
     ASSERT_FALSE(png.isNull()) << err.toStdString();
-    EXPECT_EQ(png.size(), QSize(900, 600));
+    EXPECT_EQ(png.size(), QSize(1000, 640)); // the attendance window at its first opening
     EXPECT_TRUE(err.contains(QStringLiteral("\"Presenze - Utente: Demo - Ditta: Dell'Orto S.r.l.\" saved as ")))
         << err.toStdString();
 }

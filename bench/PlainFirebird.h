@@ -32,6 +32,13 @@ inline Firebird::IAttachment *attachPlain(const QString &path)
     return att;
 }
 
+inline void detachPlain(Firebird::IAttachment *att)
+{
+    Firebird::ThrowStatusWrapper st(Firebird::fb_get_master_interface()->getStatus());
+    att->detach(&st);
+    st.dispose();
+}
+
 // One prepared statement with its messages laid out as the engine describes them.
 struct Plain
 {

@@ -86,22 +86,9 @@ struct Fixture
         }
         tr.commit();
 
-        Firebird::ThrowStatusWrapper st(master->getStatus());
-        Firebird::IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&st, isc_dpb_password, test::kPassword.toUtf8().constData());
-        dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
-        plainAtt = master->getDispatcher()->attachDatabase(&st, tmp.path().toUtf8().constData(),
-                                                          dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
-        st.dispose();
+        plainAtt = bench::attachPlain(tmp.path());
     }
-    ~Fixture()
-    {
-        Firebird::ThrowStatusWrapper st(master->getStatus());
-        plainAtt->detach(&st);
-        st.dispose();
-    }
+    ~Fixture() { bench::detachPlain(plainAtt); }
 };
 
 Fixture &fixture()

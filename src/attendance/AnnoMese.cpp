@@ -12,6 +12,12 @@ QDate TAnnoMese::Data(int Giorno) const
     return QDate(m_anno, m_mese, Giorno);
 }
 
+TAnnoMese MesePrecedente(const QDate &Oggi)
+{
+    const QDate prima = Oggi.addMonths(-1);
+    return TAnnoMese(quint16(prima.year()), quint16(prima.month()));
+}
+
 QDate Pasqua(int Anno)
 {
     const int y = Anno;

@@ -22,6 +22,9 @@ private:
     quint16 m_mese;
 };
 
+// The month before the one of Oggi (December of the year before in January).
+TAnnoMese MesePrecedente(const QDate &Oggi);
+
 // Gregorian Easter Sunday of the year.
 QDate Pasqua(int Anno);
 // Easter Sunday and Monday and the fixed national holidays.

@@ -7,7 +7,6 @@
 #include "attendance/ZemDipPresenzeData.h"
 #include "dbutil/DBRecordLocker.h"
 #include "dbutil/Transaction.h"
-#include "scan/MelvornTimeConsolida.h"
 
 #include <map>
 #include <utility>
@@ -27,7 +26,7 @@ AttendanceError erroreDipendente(const TZemDipData &d, const QString &messaggio)
 
 } // namespace
 
-TPresenzeImportComponent::TPresenzeImportComponent(db::Transaction &Transaction) : m_tr(Transaction) {}
+TPresenzeImportComponent::TPresenzeImportComponent(db::Transaction &Transaction) : TPresenzeElabComponent(Transaction) {}
 
 TPresenzeImportComponent::~TPresenzeImportComponent() = default;
 
@@ -175,8 +174,7 @@ void TPresenzeImportComponent::esegui()
 {
     m_turniRilevati = false;
     const int giorni = m_periodo.GiorniDelMese();
-    if (m_barra)
-        m_barra->Imposta(0, m_dipendenti.Count() * giorni, 1);
+    ImpostaProgresso(m_dipendenti.Count() * giorni);
     blocca();
 
     if (!m_loader)
@@ -195,8 +193,7 @@ void TPresenzeImportComponent::esegui()
         composer.SetDipendente(d);
         composer.Azzera();
         for (int giorno = 1; giorno <= giorni; ++giorno) {
-            if (m_barra)
-                m_barra->Avanza();
+            AvanzaProgresso();
             const QDate data = m_periodo.Data(giorno);
             // Database failures end the run; only the day's own checks are
             // logged and skipped.

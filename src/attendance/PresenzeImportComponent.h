@@ -1,7 +1,7 @@
 #pragma once
 
-#include "attendance/AnnoMese.h"
 #include "attendance/PresenzeComposer.h"
+#include "attendance/PresenzeElabComponent.h"
 #include "attendance/TurniCalculator.h"
 #include "attendance/ZemDipData.h"
 
@@ -17,11 +17,6 @@ class TTabXForm;
 
 namespace melvorn::db {
 class TDBRecordLocker;
-class Transaction;
-} // namespace melvorn::db
-
-namespace melvorn::scan {
-class IProgresso;
 }
 
 namespace melvorn::attendance {
@@ -43,13 +38,11 @@ class TZemDipPresenzeDataAccess;
 //
 // Checks throw AttendanceError with the Italian text to show; database
 // failures pass as db::DbError.
-class TPresenzeImportComponent
+class TPresenzeImportComponent final : public TPresenzeElabComponent
 {
 public:
     explicit TPresenzeImportComponent(db::Transaction &Transaction);
-    ~TPresenzeImportComponent();
-    TPresenzeImportComponent(const TPresenzeImportComponent &) = delete;
-    TPresenzeImportComponent &operator=(const TPresenzeImportComponent &) = delete;
+    ~TPresenzeImportComponent() override;
 
     // Step, tolerance and the five codes from the attendance settings.
     void CaricaImpostazioni(TTabXForm &TabX);
@@ -57,17 +50,14 @@ public:
     const TTurniCalculatorParams &ParamsTurni() const { return m_paramsTurni; }
     void SetGiustificativi(const TPresenzeGiustificativiParams &Codici) { m_codici = Codici; }
     const TPresenzeGiustificativiParams &Giustificativi() const { return m_codici; }
-    void SetPeriodo(const TAnnoMese &Periodo) { m_periodo = Periodo; }
-    const TAnnoMese &Periodo() const { return m_periodo; }
     // The employees to import, in the order they are imported.
     void SetDipendenti(const TZemDipDataList &Dipendenti) { m_dipendenti = Dipendenti; }
-    // Stepped once per employee and day by Esegui; nullptr for none.
-    void SetProgressBar(scan::IProgresso *Barra) { m_barra = Barra; }
 
     // Checks the settings and the employees and takes the locks; sets
     // DatiEsistenti. Nothing is written.
     void Verifica();
-    // Composes and replaces each employee's month; sets TurniRilevati.
+    // Composes and replaces each employee's month; sets TurniRilevati. The
+    // progress bar steps once per employee and day.
     void Esegui();
 
     // Some selected employee already has records of the month.
@@ -93,12 +83,9 @@ private:
     void esegui();
     void log(const TZemDipData &dipendente, const QString &messaggio, const QDate &data) const;
 
-    db::Transaction &m_tr;
     TTurniCalculatorParams m_paramsTurni;
     TPresenzeGiustificativiParams m_codici;
-    TAnnoMese m_periodo{0, 0};
     TZemDipDataList m_dipendenti;
-    scan::IProgresso *m_barra = nullptr;
     bool m_datiEsistenti = false;
     bool m_turniRilevati = false;
 

@@ -4,7 +4,6 @@
 #include "dbutil/DbError.h"
 #include "dbutil/FbImpl.h"
 #include "dbutil/Transaction.h"
-#include "platform/Format.h"
 #include "platform/Win1252.h"
 
 #include <QtGlobal>
@@ -841,20 +840,6 @@ Value FieldRef::value() const
     }
 }
 
-QString FieldRef::displayText() const
-{
-    const Value v = value();
-    switch (v.type()) {
-    case Value::Type::Null: return {};
-    case Value::Type::Double:
-    case Value::Type::Decimal: return format::floatToText(v.toDouble());
-    case Value::Type::Date: return format::dateToText(v.toDate());
-    case Value::Type::Time: return format::timeToText(v.toTime().toQTime());
-    case Value::Type::Timestamp: return format::dateTimeToText(v.toTimestamp().toDateTime());
-    case Value::Type::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case Value::Type::Bytes: return QStringLiteral("(BLOB)");
-    default: return v.toString();
-    }
-}
+QString FieldRef::displayText() const { return db::displayText(value()); }
 
 } // namespace melvorn::db

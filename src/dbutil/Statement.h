@@ -106,6 +106,8 @@ class Statement
 public:
     explicit Statement(Transaction &tr);
     Statement(Transaction &tr, const QString &sql);
+    // The lines joined by line breaks.
+    Statement(Transaction &tr, const QStringList &lines) : Statement(tr) { setSql(lines); }
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;

@@ -1,5 +1,7 @@
 #include "dbutil/Value.h"
 
+#include "platform/Format.h"
+
 #include <cmath>
 #include <limits>
 
@@ -173,6 +175,21 @@ Timestamp Value::toTimestamp() const
     case Type::Date: return Timestamp{std::get<QDate>(m_v), Time{}};
     case Type::String: return Timestamp::fromDateTime(QDateTime::fromString(std::get<QString>(m_v).trimmed(), Qt::ISODateWithMs));
     default: return {};
+    }
+}
+
+QString displayText(const Value &v)
+{
+    switch (v.type()) {
+    case Value::Type::Null: return {};
+    case Value::Type::Double:
+    case Value::Type::Decimal: return format::floatToText(v.toDouble());
+    case Value::Type::Date: return format::dateToText(v.toDate());
+    case Value::Type::Time: return format::timeToText(v.toTime().toQTime());
+    case Value::Type::Timestamp: return format::dateTimeToText(v.toTimestamp().toDateTime());
+    case Value::Type::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case Value::Type::Bytes: return QStringLiteral("(BLOB)");
+    default: return v.toString();
     }
 }
 

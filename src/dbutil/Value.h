@@ -93,4 +93,8 @@ private:
                  QDate, Time, Timestamp> m_v;
 };
 
+// A value's display text: NULL empty, floats with the decimal separator,
+// dates dd/MM/yyyy, date-times with the time unless midnight.
+QString displayText(const Value &v);
+
 } // namespace melvorn::db

@@ -1,7 +1,9 @@
 #include "entry/Finestre.h"
 
 #include "attendance/InizializzazioniForm.h"
+#include "attendance/PresenzeControlForm.h"
 #include "entry/FinestraFunzione.h"
+#include "scan/MelvornTimeForm.h"
 
 namespace melvorn::entry {
 
@@ -30,7 +32,7 @@ TFinestraFunzione *CreaZemLabelTermForm(TDataModuleMelvorn &DataModule)
 
 TFinestraFunzione *CreaMelvornTimeForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Tempi rilevazioni"));
+    return new scan::TMelvornTimeForm(DataModule);
 }
 
 TFinestraFunzione *CreaZemListaForm(TDataModuleMelvorn &DataModule)
@@ -50,7 +52,7 @@ TFinestraFunzione *CreaInizializzazioniForm(TDataModuleMelvorn &DataModule)
 
 TFinestraFunzione *CreaPresenzeControlForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Presenze"));
+    return new attendance::TPresenzeControlForm(DataModule);
 }
 
 } // namespace melvorn::entry

@@ -7,7 +7,7 @@
 #include "host/DemoData.h"
 #include "platform/MessageRecorder.h"
 #include "schema/ExternalTables.h"
-#include "schema/TabX.h"
+#include "grid/KVTGrid.h"
 #include "support/SiblingStandIn.h"
 #include "support/TempDatabase.h"
 
@@ -46,7 +46,8 @@ protected:
     void SetUp() override
     {
         qputenv("MELVORN_HOST_DIR", QFile::encodeName(host.path()));
-        archivio.exec(schema::externalTablesStatements() + schema::tabxStatements());
+        archivio.applyExternalTables();
+        TKVTGrid::CreaTabelle(archivio.db());
         archivio.exec({
             QStringLiteral("INSERT INTO RET_VEICOLI (CODICE, DESCRIZIONE) VALUES ('AB123CD', 'Fiat Ducato 2.3')"),
             QStringLiteral("INSERT INTO RET_VEICOLI (CODICE, DESCRIZIONE) VALUES ('CD456EF', 'Iveco Daily')"),

@@ -8,7 +8,7 @@
 #include "dbutil/Transaction.h"
 #include "host/DemoData.h"
 #include "schema/ExternalTables.h"
-#include "schema/TabX.h"
+#include "grid/KVTGrid.h"
 #include "scan/MelvornTimeConsolida.h"
 
 #include <gtest/gtest.h>
@@ -364,7 +364,8 @@ TEST_F(PresenzeTest, SecondImportOfTheSameEmployeesFailsAtOnce)
 TEST(PresenzeDemo, MonthlyTotalsAreTheSumsOfTheDays)
 {
     test::TempDatabase tmp;
-    tmp.exec(schema::externalTablesStatements() + schema::tabxStatements());
+    tmp.applyExternalTables();
+    TKVTGrid::CreaTabelle(tmp.db());
     demo::fillDemoData(tmp.db(), demo::DemoSize{}, QDate(2024, 12, 10));
 
     const auto tr = db::CreaTransazioneLettura(tmp.db());

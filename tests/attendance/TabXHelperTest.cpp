@@ -4,9 +4,9 @@
 #include "dbutil/Transaction.h"
 
 #include "context/TabXForm.h"
+#include "grid/KVTGrid.h"
 #include "platform/MessageRecorder.h"
 #include "schema/ExternalTables.h"
-#include "schema/TabX.h"
 #include "support/TempDatabase.h"
 
 #include <QFile>
@@ -55,7 +55,8 @@ protected:
     void SetUp() override
     {
         qputenv("MELVORN_HOST_DIR", QFile::encodeName(host.path()));
-        tmp.exec(melvorn::schema::externalTablesStatements() + melvorn::schema::tabxStatements());
+        tmp.exec(melvorn::schema::externalTablesStatements());
+        melvorn::TKVTGrid::CreaTabelle(tmp.db());
         tabX = std::make_unique<melvorn::TTabXForm>(); // makes the users database in the host folder
         tabX->IBDatabase1.attach(tmp.path(), melvorn::test::kUser, melvorn::test::kPassword);
     }

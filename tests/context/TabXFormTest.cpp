@@ -3,8 +3,8 @@
 #include "context/ReportedError.h"
 #include "context/TabXForm.h"
 #include "dbutil/Statement.h"
+#include "grid/KVTGrid.h"
 #include "schema/ExternalTables.h"
-#include "schema/TabX.h"
 #include "support/TempDatabase.h"
 
 #include <QFile>
@@ -207,7 +207,8 @@ protected:
     void SetUp() override
     {
         createUsersDatabase();
-        main.exec(schema::externalTablesStatements() + schema::tabxStatements());
+        main.exec(schema::externalTablesStatements());
+        TKVTGrid::CreaTabelle(main.db());
     }
     std::unique_ptr<TTabXForm> contesto(int utente = 1)
     {

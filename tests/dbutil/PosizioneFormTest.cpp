@@ -3,6 +3,7 @@
 #include "dbutil/DbRoutines.h"
 #include "dbutil/PosizioneForm.h"
 #include "dbutil/Transaction.h"
+#include "grid/KVTGrid.h"
 #include "support/TempDatabase.h"
 #include "Rows.h"
 
@@ -18,32 +19,14 @@ using melvorn::test::Rows;
 
 namespace {
 
-const QStringList kCreateStopos1{
-    QStringLiteral("CREATE TABLE STOPOS1("),
-    QStringLiteral("CODICEPROGETTO Smallint NOT NULL,"),
-    QStringLiteral("CODICESITUAZIONE Smallint NOT NULL,"),
-    QStringLiteral("CODICEUTENTE Smallint NOT NULL,"),
-    QStringLiteral("POSX Smallint,"),
-    QStringLiteral("POSY Smallint,"),
-    QStringLiteral("DIMX Smallint,"),
-    QStringLiteral("DIMY Smallint,"),
-    QStringLiteral("INFO1 Float,"),
-    QStringLiteral("INFO2 Float,"),
-    QStringLiteral("INFO3 Smallint,"),
-    QStringLiteral("INFO4 Smallint,"),
-    QStringLiteral("INFO5 Varchar(10),"),
-    QStringLiteral("INFO6 Varchar(10),"),
-    QStringLiteral("CONSTRAINT STOPOS1_CHIAVEPRIMARIA PRIMARY KEY (CODICEPROGETTO,CODICESITUAZIONE,CODICEUTENTE));"),
-};
-
 class PosizioneTest : public DatabaseTest
 {
 protected:
     void SetUp() override
     {
-        tmp.exec({kCreateStopos1.join(QLatin1Char('\n')),
-                  // Every row written counts one on WRITES.
-                  QStringLiteral("CREATE GENERATOR WRITES"),
+        TKVTGrid::CreaTabelle(db());
+        // Every row written counts one on WRITES.
+        tmp.exec({QStringLiteral("CREATE GENERATOR WRITES"),
                   QStringLiteral("CREATE TRIGGER STOPOS1_WRITES FOR STOPOS1 AFTER INSERT OR UPDATE AS "
                                  "DECLARE X BIGINT; BEGIN X = GEN_ID(WRITES, 1); END")});
     }

@@ -110,6 +110,26 @@ TEST_F(DemoDataTest, LastMonthHasConfirmedChainsLinkedBothWays)
               QStringList{QStringLiteral("0")});
 }
 
+TEST_F(DemoDataTest, FirstHalfOfTheMonthIsConsolidatedAndTheRestIsLeft)
+{
+    // Every closing chain before the 15th has its scan time; none after it.
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(DISTINCT ID_CATENA) FROM MELVORNLOG WHERE TIPO_CATENA = 'CHIUSURA'"
+                                      " AND DATAORA < '2024-04-15'")),
+              rows(db, QStringLiteral("SELECT COUNT(DISTINCT ID_CATENA_CHIUSURA) FROM MELVORNTIME")));
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME WHERE DATAORA_FINE >= '2024-04-15'")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_GT(rows(db, QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME"))[0].toInt(), 12 * 5);
+    EXPECT_GT(rows(db, QStringLiteral("SELECT COUNT(*) FROM MELVORNLOG WHERE TIPO_CATENA = 'CHIUSURA'"
+                                      " AND DATAORA >= '2024-04-15'"))[0].toInt(),
+              12 * 5);
+    // Orders of rule 1 gave their customers' names.
+    EXPECT_GT(rows(db, QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME WHERE RAGSOC IS NOT NULL"))[0].toInt(), 0);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME T WHERE T.DATO2 IS NOT NULL AND"
+                                      " T.RAGSOC IS DISTINCT FROM (SELECT C.RAGSOC FROM ORDC O JOIN CLIENTI C"
+                                      " ON C.CODICE = O.CODICECLIENTE WHERE O.SERDOC = T.DATO2)")),
+              QStringList{QStringLiteral("0")});
+}
+
 TEST_F(DemoDataTest, AttendanceSettingsNameCodedJustifications)
 {
     EXPECT_EQ(rows(db, QStringLiteral("SELECT T.NOME, T.TESTO FROM TABX T WHERE T.NOME LIKE 'MelvornCodGiust%'"
@@ -164,7 +184,7 @@ TEST(MelvornHost, WithoutADisplaySavesAPngOfTheWindowAndExits)
     EXPECT_EQ(codice, 0) << err.toStdString();
     const QImage png(dir.path() + QStringLiteral("/screenshots/ShowPresenzeControlFormX-1.png"));
     ASSERT_FALSE(png.isNull()) << err.toStdString();
-    EXPECT_EQ(png.size(), QSize(900, 600));
+    EXPECT_EQ(png.size(), QSize(1000, 640)); // the attendance window at its first opening
     EXPECT_TRUE(err.contains(QStringLiteral("\"Presenze - Utente: Demo - Ditta: Dell'Orto S.r.l.\" saved as ")))
         << err.toStdString();
 }

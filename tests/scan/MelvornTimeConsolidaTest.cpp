@@ -16,10 +16,6 @@ namespace {
 using scan::ScanError;
 using scan::TMelvornTimeConsolida;
 
-const QString kGiaInCorso = QStringLiteral(
-    "Un altro consolidamento dei tempi è in corso (su un'altra postazione o in un'altra finestra).\r\n"
-    "Riprovare al suo termine.");
-
 const QString A = QStringLiteral("APERTURA");
 const QString C = QStringLiteral("CHIUSURA");
 

@@ -13,6 +13,11 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace melvorn::test {
 
+// What a consolidation says when another one holds the lock.
+inline const QString kGiaInCorso = QStringLiteral(
+    "Un altro consolidamento dei tempi è in corso (su un'altra postazione o in un'altra finestra).\r\n"
+    "Riprovare al suo termine.");
+
 // One scan event to store; 0 and empty texts are stored as NULL.
 struct Evento
 {

@@ -3,7 +3,6 @@
 #include "support/TempDatabase.h"
 
 #include "schema/ExternalTables.h"
-#include "schema/TabX.h"
 #include "schema/UsersDatabase.h"
 
 #include <QFile>
@@ -120,10 +119,8 @@ TEST(ExternalTables, ApplyToAFreshDatabase)
     EXPECT_EQ(st.field(0).asInt(), 57);
 }
 
-TEST(HostTables, TabXAndTheUsersDatabaseApplyToFreshDatabases)
+TEST(HostTables, TheUsersDatabaseAppliesToAFreshDatabase)
 {
-    melvorn::test::TempDatabase main;
-    main.exec(externalTablesStatements() + melvorn::schema::tabxStatements());
     melvorn::test::TempDatabase users;
     users.exec(melvorn::schema::usersDatabaseStatements());
     auto count = [](melvorn::test::TempDatabase &db, const char *sql) {
@@ -132,7 +129,6 @@ TEST(HostTables, TabXAndTheUsersDatabaseApplyToFreshDatabases)
         st.execute();
         return st.fetch() ? st.field(0).asInt() : -1;
     };
-    EXPECT_EQ(count(main, "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TABX'"), 12);
     EXPECT_EQ(count(users, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
                            "('UTENTI', 'TABQUORVEL', 'NELPOLOGFUNZ')"),
               3);

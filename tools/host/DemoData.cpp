@@ -4,8 +4,9 @@
 #include "dbutil/Database.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
+#include "grid/KVTGrid.h"
+#include "scan/MelvornTimeConsolida.h"
 #include "schema/ExternalTables.h"
-#include "schema/TabX.h"
 #include "schema/UsersDatabase.h"
 
 #include <QDir>
@@ -387,27 +388,35 @@ void fillDemoData(db::Database &db, const DemoSize &size, const QDate &today)
             if (!dipendenti[i].sospeso)
                 aggiungiCatene(eventi, dipendenti[i], QDateTime(today, QTime(7, 55 + int(i))), {}, {}, false);
     }
-    if (!eventi.empty()) {
-        const qint64 primoId = gen.riserva("ID_MELVORNLOG_COUNTER", qint64(eventi.size()));
-        db::Statement st(tr, QStringLiteral(
+    // The work of the first half of the month was consolidated before the
+    // rest was scanned: the scan-times window shows both, and has closed
+    // chains left to consolidate.
+    const QDate consolidatoFinoA = mese.Data(15);
+    const qint64 primoEvento = eventi.empty() ? 0 : gen.riserva("ID_MELVORNLOG_COUNTER", qint64(eventi.size()));
+    auto inserisciEventi = [&](db::Transaction &t, bool primaDelConsolidamento) {
+        db::Statement st(t, QStringLiteral(
             "INSERT INTO MELVORNLOG (ID, DATAORA, CERTIFICATO, USER_AUTENTICAZ, DATOINPUT, STATUS, MESSAGGIO,"
             " CLASS_IN_CATENA, ID_CATENA, TIPO_CATENA, ID_CATENA_COLL, FLAG1, CODICESITUAZIONE, CONTROLLOCODICE)"
             " VALUES (:ID, :DATAORA, 'DEMO-SCANNER-01', :UTENTE, :DATOINPUT, 'CONFERMATO', NULL, :CLASSE, :CATENA,"
             " :TIPO, :COLL, 0, 1, 'PRESENZE')"));
         for (size_t i = 0; i < eventi.size(); ++i) {
             const Evento &e = eventi[i];
+            // Both chains of a piece of work fall on the same day.
+            if ((e.dataOra.date() < consolidatoFinoA) != primaDelConsolidamento)
+                continue;
             // A chain is named after the id of its first event.
-            st.param(QStringLiteral("ID")) = primoId + qint64(i);
+            st.param(QStringLiteral("ID")) = primoEvento + qint64(i);
             st.param(QStringLiteral("DATAORA")) = e.dataOra;
             st.param(QStringLiteral("UTENTE")) = e.utente;
             st.param(QStringLiteral("DATOINPUT")) = e.datoInput;
             st.param(QStringLiteral("CLASSE")) = e.classe;
-            st.param(QStringLiteral("CATENA")) = primoId + e.catena;
+            st.param(QStringLiteral("CATENA")) = primoEvento + e.catena;
             st.param(QStringLiteral("TIPO")) = e.tipo;
-            st.param(QStringLiteral("COLL")) = e.catenaColl < 0 ? db::Value() : db::Value(primoId + e.catenaColl);
+            st.param(QStringLiteral("COLL")) = e.catenaColl < 0 ? db::Value() : db::Value(primoEvento + e.catenaColl);
             st.execute();
         }
-    }
+    };
+    inserisciEventi(tr, true);
 
     // Vehicles and list rows.
     {
@@ -438,12 +447,26 @@ void fillDemoData(db::Database &db, const DemoSize &size, const QDate &today)
         }
     }
     guard.commit();
+
+    {
+        db::Transaction t(db, db::kConcurrencyNowait);
+        db::TransactionGuard g(t);
+        scan::TMelvornTimeConsolida consolidamento(t);
+        consolidamento.Verifica();
+        consolidamento.Consolida();
+        g.commit();
+    }
+    db::Transaction t(db);
+    db::TransactionGuard g(t);
+    inserisciEventi(t, false);
+    g.commit();
 }
 
 void createMainDatabase(const QString &path, const DemoSize &size, const QDate &today)
 {
     creaCompleto(path, [&](db::Database &db) {
-        esegui(db, schema::externalTablesStatements() + schema::tabxStatements());
+        esegui(db, schema::externalTablesStatements());
+        TKVTGrid::CreaTabelle(db);
         fillDemoData(db, size, today);
     });
 }

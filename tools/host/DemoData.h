@@ -45,8 +45,9 @@ void createMainDatabase(const QString &path, const DemoSize &size, const QDate &
 
 // Fills a main database that has the schema tables and TABX: employees with
 // contracts, justification codes, the attendance settings, a month of
-// confirmed scan chains (the month before `today`, the one an import takes)
-// and a few open ones of `today`, customers, orders, vehicles, list rows.
+// confirmed scan chains (the month before `today`, the one an import takes),
+// its first half consolidated into scan times, a few open chains of `today`,
+// customers, orders, vehicles, list rows.
 // Deterministic for a given size and date.
 void fillDemoData(db::Database &db, const DemoSize &size, const QDate &today);
 

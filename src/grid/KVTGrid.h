@@ -1,0 +1,158 @@
+#pragma once
+
+#include "grid/AspettoGriglia.h"
+#include "platform/Colori.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace melvorn {
+
+class TIBQuery;
+class TKVTGridModel;
+class TTabXForm;
+
+namespace db {
+class Database;
+} // namespace db
+
+// The project number every window of the library gives its grids.
+inline constexpr int kCodiceProgetto = 534;
+
+// The data grid of every list: shows a TIBQuery and keeps, per project,
+// situation and user, a stored column layout and sort order (STOASP1) and
+// per-user settings (SETGRID). Rows are read in pages; the order comes from
+// SQL (the stored sort keys, else the primary key of TabellaPrincipale).
+// The window gives the grid its objectName.
+class TKVTGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TKVTGrid(QWidget *parent = nullptr);
+    ~TKVTGrid() override;
+
+    // What every feature window does for each grid: settings database and
+    // tables, project 534, user, situation, main table, the dataset, and the
+    // window's dataset handlers. Before opening, unless a search is running,
+    // the query's SQL := CostruisciSQL(), which also becomes SQLIniziale,
+    // and CaricaAspetto runs. Before closing, unless a search or a reset
+    // runs, SalvaAspetto (a failure is shown and the closing goes on). Then
+    // the search and folder settings. Throws db::DbError when the settings
+    // tables cannot be read or made.
+    void ImpostaGriglia(TTabXForm &TabX, int Situazione, const QString &TabellaPrincipale, TIBQuery &Query,
+                        std::function<QStringList()> CostruisciSQL);
+
+    // ---- properties
+    QStringList SQLIniziale;       // the statement before any search
+    bool TabellaPiccola = false;   // search and sorting allowed on every column
+    QString TabellaAspettoGriglia; // "STOASP1" when left empty
+    QString TabellaPosizioneFinestre; // "STOPOS1" when left empty
+    QString TabellaAspettoGriglie; // "SETGRID" when left empty
+    db::Database *DatabaseImpostazioni = nullptr; // not owned
+    int Utente = 0;
+    int CodiceProgetto = 0;
+    QString CampiIndicizzati; // ';'-separated
+    bool OrderBy = true;
+    QStringList CampiPersonalizzati;
+    QStringList CampiPersonalizzatiDecodifica;
+
+    // The grid's number in the project; always the positive number, also
+    // after the switch to the negative one (SituazioneMemorizzata).
+    int Situazione() const;
+    void SetSituazione(int Valore) { m_Situazione = Valore; }
+    // The signed number the layout rows are read and written under.
+    int SituazioneMemorizzata() const { return m_Situazione; }
+
+    // 0: a query. Table and memory-table sources are not bound by any window.
+    int TipoTabella() const { return 0; }
+
+    TIBQuery *SorgenteDati() const;
+    // Binds the query (nullptr rebinds the current one) and reads the grid
+    // settings of the user. Throws db::DbError when they cannot be read.
+    void SetSorgenteDati(TIBQuery *Query);
+
+    // ---- public fields
+    QString TabellaPrincipale;
+    QString DirectoryBin;
+    QString Ditta;
+    QString FileIni;
+    QString DirectoryLavoro;
+    bool RicercaAbilitata = true;
+    bool RicercaInCorso = false;
+    bool AzzeramentoInCorso = false;
+
+    // The grid's own colour, which a column without a colour of its own has.
+    static constexpr std::uint32_t Colore() { return colori::clWindow; }
+
+    // ---- settings read by SetSorgenteDati
+    std::uint32_t ColoreRecordSelezionato() const { return m_Impostazioni.ColoreRecordSelezionato; }
+    std::uint32_t ColoreCampiIndicizzati() const { return m_Impostazioni.ColoreCampiIndicizzati; }
+    std::uint32_t ColoreCampoOrdinamento() const { return m_Impostazioni.ColoreCampoOrdinamento; }
+    bool TimerRicerca() const { return m_Impostazioni.TimerRicerca; }
+    bool RicercaF5Sempre() const { return m_Impostazioni.RicercaF5Sempre; }
+    bool MemPosDisabilitata() const { return m_MemPosDisabilitata; }
+
+    const grid::StatoOrdinamento &Ordinamento() const { return m_Ordinamento; }
+
+    // ---- operations
+    // Creates STOASP1, STOPOS1, SETGRID and TABX where missing, in one
+    // committed transaction.
+    static void CreaTabelle(db::Database &Database);
+    void CreaTabelle(); // on DatabaseTabelle
+    // DatabaseImpostazioni, else the query's database.
+    db::Database *DatabaseTabelle() const;
+    // Dataset open: applies the stored layout (order, widths, titles,
+    // colours, visibility). Dataset closed: adds the search condition.
+    void CaricaAspetto();
+    // Dataset open: stores the layout and sort codes when they differ.
+    void SalvaAspetto();
+    // Titles of the indexed fields and of the sort keys in their colours.
+    void ColoraTitoli();
+
+    // The field's SQL expression: custom decoding, origin, or name.
+    QString EspressioneCampo(int Campo) const;
+    // A column's width, also while it is hidden.
+    int LarghezzaColonna(int Campo) const;
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    friend class TIBQuery;
+    void PrimaDiAprire();
+    void DopoAperto();
+    void StrutturaCambiata();
+    void ImpostaLarghezza(int Campo, int Larghezza);
+    void ImpostaVisibile(int Campo, bool Visibile);
+    grid::ChiaveAspetto Chiave() const;
+    grid::CampiPersonalizzati Personalizzati() const;
+    int CampoDaNome(const QString &Nome) const;
+    void MostraErrore(const QString &Testo);
+
+    TKVTGridModel *m_Modello;
+    QPointer<TIBQuery> m_Query;
+    int m_Situazione = 0;
+    // Zero colours and both switches off until the settings are read.
+    grid::ImpostazioniGriglia m_Impostazioni{0, 0, 0, false, false};
+    bool m_MemPosDisabilitata = false;
+    grid::StatoOrdinamento m_Ordinamento;
+    // The ORDER BY lines the grid added and the statement it left, so that a
+    // reopening of the same statement replaces them instead of adding more.
+    QStringList m_RigheOrdine;
+    QStringList m_SqlOrdinato;
+    std::vector<int> m_LarghezzeNascoste; // by field, -1 while shown
+    // Search state, set by the grid's search: the searched field, the last
+    // condition line and the search dialog while it is open.
+    QString m_CampoRicerca;
+    QString m_CondizioneRicerca;
+    QPointer<QWidget> m_FormRicerca;
+};
+
+} // namespace melvorn

@@ -388,6 +388,7 @@ private:
                 stop(where);
         };
         try {
+            import.VerificaPeriodo();
             import.Verifica();
             answer({QStringLiteral("verificato"), import.DatiEsistenti() ? QStringLiteral("dati esistenti")
                                                                          : QStringLiteral("nessun dato")});

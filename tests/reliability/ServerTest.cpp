@@ -249,14 +249,19 @@ TEST_F(TwoWorkstations, SettingSavedWhileAnotherUsersSaveIsInFlightIsRefusedAtOn
 // Closing chains consolidated more than once (none is the right answer).
 const QString kDoppiTempi = QStringLiteral(
     "SELECT ID_CATENA_CHIUSURA, COUNT(*) FROM MELVORNTIME GROUP BY ID_CATENA_CHIUSURA HAVING COUNT(*) > 1");
-const QString kChiuse = QStringLiteral(
-    "SELECT COUNT(DISTINCT ID_CATENA) FROM MELVORNLOG WHERE TIPO_CATENA='CHIUSURA'");
+// Closing chains without their scan time yet (the demo has consolidated the
+// first half of its month).
+const QString kDaConsolidare = QStringLiteral(
+    "SELECT COUNT(DISTINCT ID_CATENA) FROM MELVORNLOG A WHERE TIPO_CATENA='CHIUSURA'"
+    " AND NOT EXISTS(SELECT * FROM MELVORNTIME B WHERE B.ID_CATENA_CHIUSURA=A.ID_CATENA)");
+const QString kTempi = QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME");
 
 TEST_F(TwoWorkstations, ConsolidationStartedWhileAnotherRunsFailsAtOnce)
 {
     auto anna = user();
     auto bruno = user();
-    const int chiuse = rows(kChiuse).value(0).toInt();
+    const int chiuse = rows(kDaConsolidare).value(0).toInt();
+    const int prima = rows(kTempi).value(0).toInt();
     ASSERT_GT(chiuse, 10);
 
     anna->send({QStringLiteral("consolida"), QStringLiteral("verifica")});
@@ -268,7 +273,8 @@ TEST_F(TwoWorkstations, ConsolidationStartedWhileAnotherRunsFailsAtOnce)
 
     anna->send({QString()});
     EXPECT_EQ(anna->next(), (QStringList{QStringLiteral("consolidato"), QString::number(chiuse)}));
-    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME")), QStringList{QString::number(chiuse)});
+    EXPECT_EQ(rows(kTempi), QStringList{QString::number(prima + chiuse)});
+    EXPECT_EQ(rows(kDaConsolidare), QStringList{QStringLiteral("0")});
     EXPECT_TRUE(rows(kDoppiTempi).isEmpty());
 
     // Afterwards Bruno's run finds nothing left to do.
@@ -285,8 +291,8 @@ TEST_F(TwoWorkstations, ConsolidationsStartedTogetherNeverConsolidateAChainTwice
 {
     auto anna = user();
     auto bruno = user();
-    int attese = rows(kChiuse).value(0).toInt();
-    int nuove = attese;
+    int nuove = rows(kDaConsolidare).value(0).toInt();
+    int attese = rows(kTempi).value(0).toInt() + nuove;
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         if (round > 0) {
@@ -312,7 +318,7 @@ TEST_F(TwoWorkstations, ConsolidationsStartedTogetherNeverConsolidateAChainTwice
             if (esito.value(0) == QLatin1String("consolidato"))
                 creati += esito.value(1).toInt();
         }
-        EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MELVORNTIME")), QStringList{QString::number(attese)});
+        EXPECT_EQ(rows(kTempi), QStringList{QString::number(attese)});
         EXPECT_TRUE(rows(kDoppiTempi).isEmpty());
         EXPECT_EQ(creati, nuove);
     }

@@ -1,6 +1,5 @@
 # Entry points for daily work: `make test` and `make demo`; `make test-crash`
-# kills runs of the main road in the middle (hundreds of processes, so the
-# daily suite leaves them out); `make test-asan` runs the whole suite under
+# runs only the tests that kill runs of the main road in the middle; `make test-asan` runs the whole suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz` runs each fuzz
 # target for FUZZ_SECONDS (see fuzz/).
 BUILD      ?= build
@@ -27,7 +26,7 @@ build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600 -LE crash
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600
 
 # MELVORN_CRASH_SEED=<n> repeats the random moments of a logged run.
 test-crash: build

@@ -527,12 +527,36 @@ struct LocalTable::Impl
             throw LocalTableError(msg("Errore nella scrittura dei memo della tabella"));
     }
 
+    // Opens the table at path with the lock of the mode and reads its structure.
+    void openLocked(const QString &path, const QString &name, Lock mode);
+
     // Writes the table file anew, with no rows, under an exclusive lock.
     void rebuild(const QString &path, const QString &name, const std::vector<Column> &cols, int keys, bool create);
 
     void encode(pxdoc_t *doc, MemoFile *memo, char *record, const std::vector<Value> &values) const;
     Value decode(pxdoc_t *doc, MemoFile *memo, char *record, const Column &c) const;
 };
+
+namespace {
+
+// Opens the table file and takes LOCK_SH or LOCK_EX on it without waiting;
+// returns the descriptor, which holds the lock.
+int lockTableFile(const QString &path, const QString &name, int operation, bool create)
+{
+    const int fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    if (fd < 0)
+        throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
+                                  .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::flock(fd, operation | LOCK_NB) != 0) {
+        ::close(fd);
+        throw LocalTableError(operation == LOCK_SH
+                                  ? msg("La tabella \"%1\" è in uso esclusivo da un altro utente o programma").arg(name)
+                                  : msg("La tabella \"%1\" è in uso da un altro utente o programma").arg(name));
+    }
+    return fd;
+}
+
+} // namespace
 
 // Takes a lock on the table file for one operation, unless the table holds
 // the exclusive lock itself.
@@ -545,14 +569,7 @@ public:
     {
         if (heldExclusive >= 0)
             return;
-        m_fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC | (mode == Mode::Create ? O_CREAT : 0), 0666);
-        if (m_fd < 0)
-            throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
-                                      .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(m_fd);
-            throw LocalTableError(msg("La tabella \"%1\" è in uso da un altro utente o programma").arg(name));
-        }
+        m_fd = lockTableFile(path, name, LOCK_EX, mode == Mode::Create);
     }
     ~LocalTableLock()
     {
@@ -565,6 +582,19 @@ public:
 private:
     int m_fd = -1;
 };
+
+void LocalTable::Impl::openLocked(const QString &path, const QString &name, Lock mode)
+{
+    const int fd = lockTableFile(path, name, mode == Lock::Exclusive ? LOCK_EX : LOCK_SH, false);
+    try {
+        readStructure(path);
+    } catch (const LocalTableError &) {
+        ::close(fd);
+        throw;
+    }
+    lockFd = fd;
+    lock = mode;
+}
 
 void LocalTable::Impl::rebuild(const QString &path, const QString &name, const std::vector<Column> &cols, int keys,
                                 bool create)
@@ -813,22 +843,7 @@ void LocalTable::open()
     const QString path = filePath();
     if (!exists())
         throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
-    const int fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
-                                  .arg(m_tableName, QString::fromLocal8Bit(std::strerror(errno))));
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        ::close(fd);
-        throw LocalTableError(msg("La tabella \"%1\" è in uso esclusivo da un altro utente o programma").arg(m_tableName));
-    }
-    try {
-        d->readStructure(path);
-    } catch (const LocalTableError &) {
-        ::close(fd);
-        throw;
-    }
-    d->lockFd = fd;
-    d->lock = Impl::Lock::Shared;
+    d->openLocked(path, m_tableName, Impl::Lock::Shared);
 }
 
 void LocalTable::openExclusive()
@@ -840,22 +855,7 @@ void LocalTable::openExclusive()
     const QString path = filePath();
     if (!exists())
         throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
-    const int fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
-                                  .arg(m_tableName, QString::fromLocal8Bit(std::strerror(errno))));
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        throw LocalTableError(msg("La tabella \"%1\" è in uso da un altro utente o programma").arg(m_tableName));
-    }
-    try {
-        d->readStructure(path);
-    } catch (const LocalTableError &) {
-        ::close(fd);
-        throw;
-    }
-    d->lockFd = fd;
-    d->lock = Impl::Lock::Exclusive;
+    d->openLocked(path, m_tableName, Impl::Lock::Exclusive);
 }
 
 void LocalTable::close()

@@ -223,4 +223,17 @@ int TipoCampoDaFieldType(FieldKind kind)
     return 0;
 }
 
+void runStatements(Database &db, const QStringList &statements)
+{
+    Transaction tr(db);
+    TransactionGuard guard(tr);
+    for (const QString &sql : statements) {
+        Statement st(tr, sql);
+        st.setParseParams(false);
+        st.execute();
+        tr.commitRetaining();
+    }
+    guard.commit();
+}
+
 } // namespace melvorn::db

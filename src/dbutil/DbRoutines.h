@@ -30,6 +30,13 @@ std::unique_ptr<Transaction> CreaTransazioneNowait(Database &db);
 // A read transaction (concurrency and nowait), not started.
 std::unique_ptr<Transaction> CreaTransazioneLettura(Database &db);
 
+// ---------------------------------------------------------------- scripts
+
+// Runs the statements one by one, as written (no :NAME parameters), in a
+// transaction of its own. Each is committed before the next, which may use
+// what it made (DDL); a failure passes to the caller and stops the rest.
+void runStatements(Database &db, const QStringList &statements);
+
 // ---------------------------------------------------------------- existence
 
 // Names are compared exactly, so callers pass them in upper case.

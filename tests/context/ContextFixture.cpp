@@ -1,5 +1,6 @@
 #include "ContextFixture.h"
 
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "host/DemoData.h"
@@ -30,17 +31,7 @@ std::unique_ptr<db::Database> HostFolderTest::attach(const QString &path) const
 
 void HostFolderTest::exec(const QString &path, const QStringList &statements) const
 {
-    auto db = attach(path);
-    db::Transaction tr(*db);
-    db::TransactionGuard guard(tr);
-    for (const QString &sql : statements) {
-        db::Statement st(tr);
-        st.setParseParams(false);
-        st.setSql(sql);
-        st.execute();
-        tr.commitRetaining();
-    }
-    guard.commit();
+    db::runStatements(*attach(path), statements);
 }
 
 QString HostFolderTest::one(const QString &path, const QString &sql) const

@@ -284,6 +284,21 @@ TEST_F(DbRoutinesTest, MissingGeneratorPassesTheEnginesError)
     EXPECT_EQ(openTransactions(), 0);
 }
 
+// ---------------------------------------------------------------- scripts
+
+// Later statements use what earlier ones made; a failure stops the rest and
+// leaves what was run before it.
+TEST_F(DbRoutinesTest, ScriptRunsStatementsInOrderAndStopsAtAFailure)
+{
+    EXPECT_THROW(runStatements(db(), {QStringLiteral("CREATE TABLE SCRIPT (N INTEGER, T VARCHAR(10))"),
+                                      QStringLiteral("INSERT INTO SCRIPT VALUES (1, ':NOPARAM')"),
+                                      QStringLiteral("INSERT INTO NESSUNA VALUES (2)"),
+                                      QStringLiteral("INSERT INTO SCRIPT VALUES (3, 'x')")}),
+                 DbError);
+    EXPECT_EQ(rows(db(), QStringLiteral("SELECT N, T FROM SCRIPT")), Rows({"1|:NOPARAM"}));
+    EXPECT_EQ(openTransactions(), 0);
+}
+
 // ---------------------------------------------------------------- literals
 
 TEST(Literals, ValuesAsSqlText)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbutil/Database.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "support/TempDatabase.h"
@@ -35,15 +36,7 @@ inline void execOn(const QString &database, const QStringList &statements)
 {
     db::Database db;
     db.attach(database, kUser, kPassword);
-    db::Transaction tr(db);
-    db::TransactionGuard guard(tr);
-    for (const QString &sql : statements) {
-        db::Statement st(tr, sql);
-        st.setParseParams(false);
-        st.execute();
-        tr.commitRetaining(); // later statements use what this one made
-    }
-    guard.commit();
+    db::runStatements(db, statements);
 }
 
 } // namespace melvorn::test

@@ -1,7 +1,6 @@
 #include "support/TempDatabase.h"
 
-#include "dbutil/Statement.h"
-#include "dbutil/Transaction.h"
+#include "dbutil/DbRoutines.h"
 #include "schema/ExternalTables.h"
 
 namespace melvorn::test {
@@ -16,19 +15,7 @@ TempDatabase::TempDatabase(const QString &fileName)
 
 TempDatabase::~TempDatabase() { m_db.reset(); }
 
-void TempDatabase::exec(const QStringList &statements)
-{
-    db::Transaction tr(*m_db);
-    db::TransactionGuard guard(tr);
-    for (const QString &sql : statements) {
-        db::Statement st(tr, sql);
-        st.setParseParams(false);
-        st.execute();
-        // DDL must be committed before later statements can use it.
-        tr.commitRetaining();
-    }
-    guard.commit();
-}
+void TempDatabase::exec(const QStringList &statements) { db::runStatements(*m_db, statements); }
 
 void TempDatabase::applyExternalTables() { exec(schema::externalTablesStatements()); }
 

@@ -2,6 +2,7 @@
 
 #include "attendance/AnnoMese.h"
 #include "dbutil/Database.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "grid/KVTGrid.h"
@@ -207,20 +208,6 @@ QString lettere(int n)
 {
     static const QString ammesse = QStringLiteral("ABCDEFGHJKLMNPRSTVWXYZ");
     return QString(ammesse[(n / 22) % 22]) + ammesse[n % 22];
-}
-
-void esegui(db::Database &db, const QStringList &statements)
-{
-    db::Transaction tr(db);
-    db::TransactionGuard guard(tr);
-    for (const QString &sql : statements) {
-        db::Statement st(tr);
-        st.setParseParams(false);
-        st.setSql(sql);
-        st.execute();
-        tr.commitRetaining(); // later statements use what this one made
-    }
-    guard.commit();
 }
 
 // Builds a database under a temporary name and renames it when complete.
@@ -465,7 +452,7 @@ void fillDemoData(db::Database &db, const DemoSize &size, const QDate &today)
 void createMainDatabase(const QString &path, const DemoSize &size, const QDate &today)
 {
     creaCompleto(path, [&](db::Database &db) {
-        esegui(db, schema::externalTablesStatements());
+        db::runStatements(db, schema::externalTablesStatements());
         TKVTGrid::CreaTabelle(db);
         fillDemoData(db, size, today);
     });
@@ -475,7 +462,7 @@ void createUsersDatabase(const QString &path, const QString &mainDatabase, const
                          const QString &tempDir)
 {
     creaCompleto(path, [&](db::Database &db) {
-        esegui(db, schema::usersDatabaseStatements());
+        db::runStatements(db, schema::usersDatabaseStatements());
         db::Transaction tr(db);
         db::TransactionGuard guard(tr);
         db::Statement utente(tr, QStringLiteral(

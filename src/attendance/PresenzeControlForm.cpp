@@ -7,7 +7,6 @@
 #include "context/TabXForm.h"
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
-#include "dbutil/PosizioneForm.h"
 #include "grid/IBQuery.h"
 #include "grid/KVTGrid.h"
 #include "grid/KVTRicerca.h"
@@ -198,12 +197,7 @@ void TPresenzeControlForm::showEvent(QShowEvent *event)
     if (d->aperta || event->spontaneous())
         return;
     d->aperta = true;
-    try {
-        db::CaricaPosizioneForm(*this, TabX().GetNumUser(), SituazionePosizione, TabX().IBDatabase1,
-                                kCodiceProgetto);
-    } catch (const db::DbError &e) {
-        messages::error(fallita(e.message()), {}, this);
-    }
+    CaricaPosizione(SituazionePosizione, kCodiceProgetto);
     {
         const QSignalBlocker anno(d->comboAnno);
         const QSignalBlocker mese(d->comboMese);
@@ -219,12 +213,7 @@ void TPresenzeControlForm::closeEvent(QCloseEvent *event)
         return;
     d->aperta = false;
     d->IBQuery->Close();
-    try {
-        db::SalvaPosizioneForm(*this, TabX().GetNumUser(), SituazionePosizione, TabX().IBDatabase1,
-                               kCodiceProgetto);
-    } catch (const db::DbError &e) {
-        messages::error(fallita(e.message()), {}, this);
-    }
+    SalvaPosizione(SituazionePosizione, kCodiceProgetto);
 }
 
 } // namespace melvorn::attendance

@@ -2,6 +2,9 @@
 
 #include "context/DataModuleMelvorn.h"
 #include "context/TabXForm.h"
+#include "dbutil/DbError.h"
+#include "dbutil/PosizioneForm.h"
+#include "platform/Messages.h"
 
 #include <stdexcept>
 
@@ -29,6 +32,34 @@ void TFinestraFunzione::AdottaDaEntryPoint(std::unique_ptr<TDataModuleMelvorn> D
     m_TabXPosseduto = std::move(TabX);
     m_ApertaDaEntryPoint = true;
     setAttribute(Qt::WA_DeleteOnClose);
+}
+
+namespace {
+
+void mostraFallita(const db::DbError &e, QWidget *parent)
+{
+    const QString motivo = e.message().isEmpty() ? QString::fromUtf8(e.what()) : e.message();
+    messages::error(QStringLiteral("Operazione fallita\r\n\r\n") + motivo, {}, parent);
+}
+
+} // namespace
+
+void TFinestraFunzione::CaricaPosizione(int Situazione, int CodiceProgetto)
+{
+    try {
+        db::CaricaPosizioneForm(*this, m_TabX->GetNumUser(), Situazione, m_TabX->IBDatabase1, CodiceProgetto);
+    } catch (const db::DbError &e) {
+        mostraFallita(e, this);
+    }
+}
+
+void TFinestraFunzione::SalvaPosizione(int Situazione, int CodiceProgetto)
+{
+    try {
+        db::SalvaPosizioneForm(*this, m_TabX->GetNumUser(), Situazione, m_TabX->IBDatabase1, CodiceProgetto);
+    } catch (const db::DbError &e) {
+        mostraFallita(e, this);
+    }
 }
 
 } // namespace melvorn

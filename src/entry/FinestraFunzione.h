@@ -33,6 +33,12 @@ public:
     void AdottaDaEntryPoint(std::unique_ptr<TDataModuleMelvorn> DataModule, std::unique_ptr<TTabXForm> TabX);
     bool ApertaDaEntryPoint() const { return m_ApertaDaEntryPoint; }
 
+protected:
+    // The window's position for this user, kept in STOPOS1. A failure is
+    // shown ("Operazione fallita") and stops neither opening nor closing.
+    void CaricaPosizione(int Situazione, int CodiceProgetto);
+    void SalvaPosizione(int Situazione, int CodiceProgetto);
+
 private:
     TDataModuleMelvorn *m_DataModule;
     TTabXForm *m_TabX;

@@ -4,7 +4,6 @@
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
 #include "dbutil/FrameDialog.h"
-#include "dbutil/PosizioneForm.h"
 #include "dbutil/Transaction.h"
 #include "grid/IBQuery.h"
 #include "grid/KVTGrid.h"
@@ -437,12 +436,7 @@ void TMelvornTimeForm::showEvent(QShowEvent *event)
     d->mostrata = true;
     d->ButtonTempiConsolidati->click();
     d->riapri();
-    try {
-        db::CaricaPosizioneForm(*this, TabX().GetNumUser(), kSituazionePosizione, TabX().IBDatabase1,
-                                kCodiceProgetto);
-    } catch (const db::DbError &e) {
-        messages::error(fallita(motivo(e)), {}, this);
-    }
+    CaricaPosizione(kSituazionePosizione, kCodiceProgetto);
 }
 
 void TMelvornTimeForm::closeEvent(QCloseEvent *event)
@@ -455,12 +449,7 @@ void TMelvornTimeForm::closeEvent(QCloseEvent *event)
     // Closing the queries stores the grids' layouts.
     d->IBQueryTempiConsolidati->Close();
     d->IBQueryLavAperte->Close();
-    // A position that cannot be stored does not keep the window open.
-    try {
-        db::SalvaPosizioneForm(*this, TabX().GetNumUser(), kSituazionePosizione, TabX().IBDatabase1, kCodiceProgetto);
-    } catch (const db::DbError &e) {
-        messages::error(fallita(motivo(e)), {}, this);
-    }
+    SalvaPosizione(kSituazionePosizione, kCodiceProgetto);
     d->mostrata = false; // shown again, it reads both lists afresh
     TFinestraFunzione::closeEvent(event);
 }

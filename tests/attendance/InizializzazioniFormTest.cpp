@@ -8,6 +8,7 @@
 #include "platform/MessageRecorder.h"
 #include "schema/ExternalTables.h"
 #include "grid/KVTGrid.h"
+#include "support/SelectRows.h"
 #include "support/SiblingStandIn.h"
 #include "support/TempDatabase.h"
 
@@ -100,17 +101,8 @@ protected:
     // Every TABX row as NOME|TESTO|UTENTE, by name.
     QStringList tabx()
     {
-        db::Transaction tr(archivio.db());
-        db::Statement st(tr, QStringLiteral("SELECT NOME, TESTO, UTENTE FROM TABX ORDER BY NOME"));
-        st.execute();
-        QStringList out;
-        while (st.fetch()) {
-            QStringList celle;
-            for (int c = 0; c < 3; ++c)
-                celle << (st.field(c).isNull() ? QStringLiteral("<null>") : st.field(c).asString());
-            out << celle.join(QLatin1Char('|'));
-        }
-        return out;
+        return test::selectRows(archivio.db(), QStringLiteral("SELECT NOME, TESTO, UTENTE FROM TABX ORDER BY NOME"),
+                                QStringLiteral("<null>"));
     }
 
     QTemporaryDir host;

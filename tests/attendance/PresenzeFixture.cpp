@@ -5,6 +5,7 @@
 #include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
+#include "support/SelectRows.h"
 
 #include <QTime>
 
@@ -177,19 +178,6 @@ QStringList PresenzeTest::mese(std::int32_t matricola)
     return out;
 }
 
-QStringList PresenzeTest::righe(const QString &select)
-{
-    db::Transaction tr(db());
-    db::Statement st(tr, select);
-    st.execute();
-    QStringList out;
-    while (st.fetch()) {
-        QStringList campi;
-        for (int i = 0; i < st.columnCount(); ++i)
-            campi << (st.field(i).isNull() ? QStringLiteral("NULL") : st.field(i).asString());
-        out << campi.join(QLatin1Char('|'));
-    }
-    return out;
-}
+QStringList PresenzeTest::righe(const QString &select) { return selectRows(db(), select, QStringLiteral("NULL")); }
 
 } // namespace melvorn::test

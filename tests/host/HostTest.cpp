@@ -4,6 +4,7 @@
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "host/DemoData.h"
+#include "support/SelectRows.h"
 #include "support/TempDatabase.h"
 
 #include <QFileInfo>
@@ -22,20 +23,7 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 namespace {
 
 // Every row of a statement, columns joined by '|'.
-QStringList rows(db::Database &db, const QString &sql)
-{
-    db::Transaction tr(db);
-    db::Statement st(tr, sql);
-    st.execute();
-    QStringList out;
-    while (st.fetch()) {
-        QStringList cols;
-        for (int i = 0; i < st.columnCount(); ++i)
-            cols << (st.field(i).isNull() ? QStringLiteral("<null>") : st.field(i).asString());
-        out << cols.join(QLatin1Char('|'));
-    }
-    return out;
-}
+QStringList rows(db::Database &db, const QString &sql) { return test::selectRows(db, sql, QStringLiteral("<null>")); }
 
 class DemoDataTest : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 #include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
+#include "support/SelectRows.h"
 #include "support/TempDatabase.h"
 
 #include <QString>
@@ -18,17 +19,7 @@ inline QStringList rowsOf(const QString &database, const QString &sql)
 {
     db::Database db;
     db.attach(database, kUser, kPassword);
-    db::Transaction tr(db);
-    db::Statement st(tr, sql);
-    st.execute();
-    QStringList out;
-    while (st.fetch()) {
-        QStringList fields;
-        for (int i = 0; i < st.columnCount(); ++i)
-            fields << (st.field(i).isNull() ? QStringLiteral("NULL") : st.field(i).asString());
-        out << fields.join(QLatin1Char('|'));
-    }
-    return out;
+    return selectRows(db, sql, QStringLiteral("NULL"));
 }
 
 // Runs statements one by one in a transaction of its own and commits.

@@ -3,6 +3,7 @@
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "scan/MelvornTimeConsolida.h"
+#include "support/SelectRows.h"
 
 namespace melvorn::test {
 
@@ -76,19 +77,10 @@ QString ScanTest::valore(const QString &select)
 
 QStringList ScanTest::tempi()
 {
-    db::Transaction tr(db());
-    db::Statement st(tr, QStringLiteral(
+    return selectRows(db(), QStringLiteral(
         "SELECT ID_CATENA_APERTURA, ID_CATENA_CHIUSURA, DATA, SECONDI, DATAORA_INIZIO, DATAORA_FINE,"
-        " USER_AUTENTICAZ, FLAG1, DATO1, DATO2, DATO3, DATO4, RAGSOC FROM MELVORNTIME ORDER BY ID"));
-    st.execute();
-    QStringList righe;
-    while (st.fetch()) {
-        QStringList campi;
-        for (int i = 0; i < st.columnCount(); ++i)
-            campi << (st.field(i).isNull() ? QStringLiteral("NULL") : st.field(i).value().toString());
-        righe << campi.join(QLatin1Char('|'));
-    }
-    return righe;
+        " USER_AUTENTICAZ, FLAG1, DATO1, DATO2, DATO3, DATO4, RAGSOC FROM MELVORNTIME ORDER BY ID"),
+                      QStringLiteral("NULL"));
 }
 
 int ScanTest::consolida(db::Database &database)

@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <optional>
+
 namespace melvorn::attendance {
 
 namespace {
@@ -161,6 +164,7 @@ TPresenzeExportForm::TPresenzeExportForm(TTabXForm &TabX, const TAnnoMese &Perio
         if (!avvia)
             return;
 
+        std::optional<QString> errore;
         try {
             d->overlay.reset(dbutil::MostraFrameDialog(this, QStringLiteral("Elaborazione"), true));
             TProgressoFrameDialog progresso(*d->overlay);
@@ -168,15 +172,15 @@ TPresenzeExportForm::TPresenzeExportForm(TTabXForm &TabX, const TAnnoMese &Perio
             esporta->Esegui();
             esporta->SetProgressBar(nullptr);
         } catch (const AttendanceError &e) {
-            d->overlay.reset();
-            messages::error(fallita(e.message()), {}, this);
-            return;
+            errore = e.message();
         } catch (const db::DbError &e) {
-            d->overlay.reset();
-            messages::error(fallita(e.message()), {}, this);
-            return;
+            errore = e.message();
         }
         d->overlay.reset();
+        if (errore) {
+            messages::error(fallita(*errore), {}, this);
+            return;
+        }
         d->ricorda(ChiaveCodiceDitta, esporta->CodiceDitta(), this);
         d->ricorda(ChiaveDirectory, esporta->Directory(), this);
         messages::information(QStringLiteral("Operazione completata"), {}, this);

@@ -15,7 +15,7 @@
 
 #include "FuzzCheck.h"
 
-#include "dbutil/EditData.h"
+#include "dialogs/EditData.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,16 +25,16 @@ namespace {
 
 // One application and one edit for every input. Both stay until the
 // process ends: destroyed at exit, after Qt's own globals, they would crash.
-melvorn::dbutil::TEditData &dateEdit()
+melvorn::dialogs::TEditData &dateEdit()
 {
     static int argc = 1;
     static char name[] = "fuzz_edit_data";
     static char *argv[] = {name, nullptr};
-    static melvorn::dbutil::TEditData *e = [] {
+    static melvorn::dialogs::TEditData *e = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         new QApplication(argc, argv);
-        return new melvorn::dbutil::TEditData;
+        return new melvorn::dialogs::TEditData;
     }();
     return *e;
 }
@@ -72,7 +72,7 @@ bool cambiaSoloAlRilascio(int key, bool ripetuto)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    melvorn::dbutil::TEditData &edit = dateEdit();
+    melvorn::dialogs::TEditData &edit = dateEdit();
     static const QRegularExpression giorno(QStringLiteral("^(0[1-9]|[12][0-9]|3[01])/$"));
     static const QRegularExpression mese(QStringLiteral("^(0[1-9]|1[0-2])/$"));
     static const QRegularExpression anno(QStringLiteral("^(19[5-9][0-9]|20[0-4][0-9])$"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entry/FinestraFunzione.h"
+#include "context/FinestraFunzione.h"
 
 #include <memory>
 

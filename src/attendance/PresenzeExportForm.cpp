@@ -8,8 +8,8 @@
 #include "context/TabXForm.h"
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
-#include "dbutil/FrameDialog.h"
-#include "dbutil/SelectDirectoryForm.h"
+#include "dialogs/FrameDialog.h"
+#include "dialogs/SelectDirectoryForm.h"
 #include "platform/Messages.h"
 
 #include <QCloseEvent>
@@ -47,7 +47,7 @@ struct TPresenzeExportForm::Dati
     QComboBox *comboMese = nullptr;
     QComboBox *comboCodiceDitta = nullptr;
     QLineEdit *editDirectory = nullptr;
-    std::unique_ptr<dbutil::TFrameDialog> overlay;
+    std::unique_ptr<dialogs::TFrameDialog> overlay;
 };
 
 void TPresenzeExportForm::Dati::ricorda(const char *chiave, const QString &valore, QWidget *finestra)
@@ -125,7 +125,7 @@ TPresenzeExportForm::TPresenzeExportForm(TTabXForm &TabX, const TAnnoMese &Perio
         QString scelta = d->editDirectory->text();
         if (!QFileInfo(scelta).isDir())
             scelta = QDir::currentPath();
-        if (dbutil::SelezionaDirectory(scelta))
+        if (dialogs::SelezionaDirectory(scelta))
             d->editDirectory->setText(scelta);
     });
     connect(annulla, &QPushButton::clicked, this, &TPresenzeExportForm::reject);
@@ -135,7 +135,7 @@ TPresenzeExportForm::TPresenzeExportForm(TTabXForm &TabX, const TAnnoMese &Perio
         std::unique_ptr<db::Transaction> tr;
         std::unique_ptr<TPresenzeExportComponent> esporta;
         try {
-            d->overlay.reset(dbutil::MostraFrameDialog(this, QStringLiteral("Inizializzazione"), false));
+            d->overlay.reset(dialogs::MostraFrameDialog(this, QStringLiteral("Inizializzazione"), false));
             tr = db::CreaTransazioneLettura(d->tabX.IBDatabase1);
             tr->start();
             esporta = std::make_unique<TPresenzeExportComponent>(*tr);
@@ -166,7 +166,7 @@ TPresenzeExportForm::TPresenzeExportForm(TTabXForm &TabX, const TAnnoMese &Perio
 
         std::optional<QString> errore;
         try {
-            d->overlay.reset(dbutil::MostraFrameDialog(this, QStringLiteral("Elaborazione"), true));
+            d->overlay.reset(dialogs::MostraFrameDialog(this, QStringLiteral("Elaborazione"), true));
             TProgressoFrameDialog progresso(*d->overlay);
             esporta->SetProgressBar(&progresso);
             esporta->Esegui();

@@ -8,7 +8,7 @@
 #include "context/TabXForm.h"
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
-#include "dbutil/FrameDialog.h"
+#include "dialogs/FrameDialog.h"
 #include "platform/Messages.h"
 
 #include <QCloseEvent>
@@ -38,7 +38,7 @@ struct TPresenzeImportForm::Dati
     QComboBox *comboMese = nullptr;
     QListWidget *checkList = nullptr;
     QListWidget *listLog = nullptr;
-    std::unique_ptr<dbutil::TFrameDialog> overlay;
+    std::unique_ptr<dialogs::TFrameDialog> overlay;
 
     void spunta(const std::function<bool(const TZemDipData &)> &scelto)
     {
@@ -55,7 +55,7 @@ struct TPresenzeImportForm::Dati
     }
     void mostraOverlay(QWidget *sopra, const QString &testo, bool progresso)
     {
-        overlay.reset(dbutil::MostraFrameDialog(sopra, testo, progresso));
+        overlay.reset(dialogs::MostraFrameDialog(sopra, testo, progresso));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "attendance/ProgressoFrameDialog.h"
 
-#include "dbutil/FrameDialog.h"
+#include "dialogs/FrameDialog.h"
 
 #include <QProgressBar>
 

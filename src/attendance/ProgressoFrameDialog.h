@@ -2,7 +2,7 @@
 
 #include "scan/MelvornTimeConsolida.h"
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 class TFrameDialog;
 }
 
@@ -12,13 +12,13 @@ namespace melvorn::attendance {
 class TProgressoFrameDialog final : public scan::IProgresso
 {
 public:
-    explicit TProgressoFrameDialog(dbutil::TFrameDialog &Frame) : m_frame(Frame) {}
+    explicit TProgressoFrameDialog(dialogs::TFrameDialog &Frame) : m_frame(Frame) {}
 
     void Imposta(int Minimo, int Massimo, int Passo) override;
     void Avanza() override;
 
 private:
-    dbutil::TFrameDialog &m_frame;
+    dialogs::TFrameDialog &m_frame;
     int m_posizione = 0;
     int m_passo = 1;
 };

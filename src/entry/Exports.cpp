@@ -1,8 +1,8 @@
-#include "entry/Apertura.h"
+#include "context/Apertura.h"
 #include "entry/EntryPoints.h"
 #include "entry/Finestre.h"
 
-using melvorn::entry::EseguiEntryPoint;
+using melvorn::EseguiEntryPoint;
 namespace finestre = melvorn::entry;
 
 extern "C" {

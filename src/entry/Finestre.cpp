@@ -2,7 +2,7 @@
 
 #include "attendance/InizializzazioniForm.h"
 #include "attendance/PresenzeControlForm.h"
-#include "entry/FinestraFunzione.h"
+#include "context/FinestraFunzione.h"
 #include "scan/MelvornTimeForm.h"
 
 namespace melvorn::entry {

@@ -3,7 +3,7 @@
 #include "context/TabXForm.h"
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
-#include "dbutil/FrameDialog.h"
+#include "dialogs/FrameDialog.h"
 #include "dbutil/Transaction.h"
 #include "grid/IBQuery.h"
 #include "grid/KVTGrid.h"
@@ -77,7 +77,7 @@ QString TestoDurata(std::int64_t secondi)
 class BarraOverlay final : public IProgresso
 {
 public:
-    explicit BarraOverlay(dbutil::TFrameDialog &Overlay) : m_overlay(Overlay) {}
+    explicit BarraOverlay(dialogs::TFrameDialog &Overlay) : m_overlay(Overlay) {}
 
     void Imposta(int Minimo, int Massimo, int Passo) override
     {
@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    dbutil::TFrameDialog &m_overlay;
+    dialogs::TFrameDialog &m_overlay;
     int m_posizione = 0;
     int m_passo = 1;
 };
@@ -112,7 +112,7 @@ struct TMelvornTimeForm::Dati
         Occupato(Dati &d, const QString &Testo, bool ConProgresso) : m_d(d)
         {
             m_d.PanelClient->setEnabled(false);
-            m_overlay = dbutil::MostraFrameDialog(&m_d.finestra, Testo, ConProgresso);
+            m_overlay = dialogs::MostraFrameDialog(&m_d.finestra, Testo, ConProgresso);
         }
         ~Occupato()
         {
@@ -121,11 +121,11 @@ struct TMelvornTimeForm::Dati
         }
         Occupato(const Occupato &) = delete;
         Occupato &operator=(const Occupato &) = delete;
-        dbutil::TFrameDialog &overlay() const { return *m_overlay; }
+        dialogs::TFrameDialog &overlay() const { return *m_overlay; }
 
     private:
         Dati &m_d;
-        dbutil::TFrameDialog *m_overlay;
+        dialogs::TFrameDialog *m_overlay;
     };
 
     QStringList sqlTempiConsolidati() const { return {QStringLiteral("SELECT * FROM MELVORNTIME")}; }

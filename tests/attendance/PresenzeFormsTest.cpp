@@ -9,8 +9,8 @@
 #include "context/DataModuleMelvorn.h"
 #include "context/TabXForm.h"
 #include "dbutil/DbRoutines.h"
-#include "dbutil/FrameDialog.h"
-#include "dbutil/SelectDirectoryForm.h"
+#include "dialogs/FrameDialog.h"
+#include "dialogs/SelectDirectoryForm.h"
 #include "dbutil/Transaction.h"
 #include "grid/IBQuery.h"
 #include "grid/KVTGrid.h"
@@ -67,7 +67,7 @@ protected:
     }
     QComboBox *combo(const char *nome) const { return widget<QComboBox>(QString::fromLatin1(nome)); }
     void premi(const char *nome) const { widget<QPushButton>(QString::fromLatin1(nome))->click(); }
-    bool occupata() const { return !finestra->findChildren<dbutil::TFrameDialog *>().isEmpty(); }
+    bool occupata() const { return !finestra->findChildren<dialogs::TFrameDialog *>().isEmpty(); }
 
     template<class F>
     F &apri(std::unique_ptr<F> f)
@@ -441,7 +441,7 @@ TEST_F(ExportDialog, TheFolderButtonOpensTheChooser)
     bool conferma = false;
     QTimer utente;
     QObject::connect(&utente, &QTimer::timeout, [&] {
-        auto *scelta = qobject_cast<dbutil::TSelectDirectoryForm *>(QApplication::activeModalWidget());
+        auto *scelta = qobject_cast<dialogs::TSelectDirectoryForm *>(QApplication::activeModalWidget());
         if (!scelta)
             return;
         apertaSu = scelta->Directory();

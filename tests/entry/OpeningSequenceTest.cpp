@@ -4,8 +4,8 @@
 #include "EntryHelpers.h"
 #include "context/DataModuleMelvorn.h"
 #include "context/TabXForm.h"
-#include "entry/Apertura.h"
-#include "entry/FinestraFunzione.h"
+#include "context/Apertura.h"
+#include "context/FinestraFunzione.h"
 #include "platform/Format.h"
 #include "platform/FormatSettings.h"
 #include "platform/MessageRecorder.h"
@@ -48,7 +48,7 @@ TEST_F(OpeningSequence, EveryCallSetsTheLibraryFormats)
     format::settings().decimalSeparator = QLatin1Char('.');
     format::settings().thousandSeparator = QLatin1Char(',');
     format::settings().shortDateFormat = QStringLiteral("yyyy-MM-dd");
-    EXPECT_EQ(entry::EseguiEntryPoint(demo::kDemoUser, 1, &finestraVuota), 0);
+    EXPECT_EQ(EseguiEntryPoint(demo::kDemoUser, 1, &finestraVuota), 0);
     EXPECT_EQ(format::formatFloat(QStringLiteral("#,##0.0"), 1234.5), QStringLiteral("1.234,5"));
     EXPECT_EQ(format::dateToText(QDate(2024, 3, 5)), QStringLiteral("05/03/2024"));
     EXPECT_EQ(format::timeToText(QTime(8, 5, 9)), QStringLiteral("08:05:09"));
@@ -57,7 +57,7 @@ TEST_F(OpeningSequence, EveryCallSetsTheLibraryFormats)
 
 TEST_F(OpeningSequence, WindowOwnsWhatTheEntryPointBuilt)
 {
-    EXPECT_EQ(entry::EseguiEntryPoint(demo::kDemoUser, 1, &finestraVuota), 0);
+    EXPECT_EQ(EseguiEntryPoint(demo::kDemoUser, 1, &finestraVuota), 0);
     TFinestraFunzione *aperta = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *f = qobject_cast<TFinestraFunzione *>(w))
@@ -79,7 +79,7 @@ TEST_F(OpeningSequence, WindowOwnsWhatTheEntryPointBuilt)
 TEST_F(OpeningSequence, WindowThatFailsToBuildLeavesNothingBehind)
 {
     auto rotta = [](TDataModuleMelvorn &) -> TFinestraFunzione * { throw std::runtime_error("griglia non disponibile"); };
-    EXPECT_EQ(entry::EseguiEntryPoint(demo::kDemoUser, 1, rotta), 0);
+    EXPECT_EQ(EseguiEntryPoint(demo::kDemoUser, 1, rotta), 0);
     EXPECT_EQ(recorder.messages(),
               (std::vector<messages::RecordedMessage>{
                   {Kind::Error, QStringLiteral("Errore"),

@@ -2,7 +2,7 @@
 
 #include "context/DataModuleMelvorn.h"
 #include "context/TabXForm.h"
-#include "dbutil/FrameDialog.h"
+#include "dialogs/FrameDialog.h"
 #include "grid/IBQuery.h"
 #include "grid/KVTGrid.h"
 #include "host/DemoData.h"
@@ -82,7 +82,7 @@ public:
     // Nothing of a consolidation is left over the window.
     bool libera() const
     {
-        return finestra->findChildren<dbutil::TFrameDialog *>().isEmpty()
+        return finestra->findChildren<dialogs::TFrameDialog *>().isEmpty()
             && widget<QWidget>(QStringLiteral("PanelClient"))->isEnabled();
     }
 
@@ -380,7 +380,7 @@ TEST_F(MelvornTimeFormTest, ConsolidatesUnderTheOverlayRefusesToCloseAndShowsThe
         bool pannelloAbilitato = true;
     } durante;
     QTimer::singleShot(0, s.finestra.get(), [&] {
-        const auto overlay = s.finestra->findChildren<dbutil::TFrameDialog *>();
+        const auto overlay = s.finestra->findChildren<dialogs::TFrameDialog *>();
         if (overlay.size() == 1) {
             durante.testo = overlay[0]->LabelTesto->text();
             durante.barraVisibile = overlay[0]->BarraProgresso->isVisible();

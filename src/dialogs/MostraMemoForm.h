@@ -5,7 +5,7 @@
 class QPlainTextEdit;
 class QPushButton;
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 // Shows the text of a memo field; the caller sets the caption and the text.
 class TMostraMemoForm : public QDialog
@@ -19,4 +19,4 @@ public:
     QPushButton *ButtonChiudi = nullptr;
 };
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

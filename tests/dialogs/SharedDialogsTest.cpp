@@ -1,9 +1,9 @@
-#include "dbutil/AvanzamentoForm.h"
-#include "dbutil/EditData.h"
-#include "dbutil/FrameDialog.h"
-#include "dbutil/MostraMemoForm.h"
-#include "dbutil/QRaggruppamentiForm.h"
-#include "dbutil/SelectDirectoryForm.h"
+#include "dialogs/AvanzamentoForm.h"
+#include "dialogs/EditData.h"
+#include "dialogs/FrameDialog.h"
+#include "dialogs/MostraMemoForm.h"
+#include "dialogs/QRaggruppamentiForm.h"
+#include "dialogs/SelectDirectoryForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +25,7 @@
 
 #include <functional>
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 namespace {
 
 // Counts the paint events a widget receives.
@@ -368,4 +368,4 @@ TEST(FormOnlyDialogsTest, QRaggruppamenti)
 }
 
 } // namespace
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

@@ -1,10 +1,10 @@
-#include "dbutil/FrameDialog.h"
+#include "dialogs/FrameDialog.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 TFrameDialog::TFrameDialog(QWidget *parent) : QFrame(parent)
 {
@@ -66,4 +66,4 @@ TFrameDialog *MostraFrameDialog(QWidget *Parent, const QString &Testo, bool ConP
     return frame;
 }
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

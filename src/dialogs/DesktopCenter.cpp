@@ -1,10 +1,10 @@
-#include "dbutil/DesktopCenter.h"
+#include "dialogs/DesktopCenter.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 void CentraSulDesktop(QWidget *window)
 {
@@ -15,4 +15,4 @@ void CentraSulDesktop(QWidget *window)
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

@@ -7,7 +7,7 @@ class TDataModuleMelvorn;
 class TFinestraFunzione;
 } // namespace melvorn
 
-namespace melvorn::entry {
+namespace melvorn {
 
 // Builds a feature window over the data module of an entry-point call.
 using CreaFinestra = TFinestraFunzione *(*)(TDataModuleMelvorn &DataModule);
@@ -24,4 +24,4 @@ void ApriFinestraFunzione(std::int32_t UserNum, std::int32_t IdFinestra, CreaFin
 // message, and the result is 0 as always.
 std::int32_t EseguiEntryPoint(std::int32_t UserNum, std::int32_t IdFinestra, CreaFinestra Crea) noexcept;
 
-} // namespace melvorn::entry
+} // namespace melvorn

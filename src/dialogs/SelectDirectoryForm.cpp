@@ -1,6 +1,6 @@
-#include "dbutil/SelectDirectoryForm.h"
+#include "dialogs/SelectDirectoryForm.h"
 
-#include "dbutil/DesktopCenter.h"
+#include "dialogs/DesktopCenter.h"
 #include "platform/Paths.h"
 
 #include <QComboBox>
@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 namespace {
 
@@ -160,4 +160,4 @@ bool SelezionaDirectory(QString &Cartella)
     return true;
 }
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

@@ -7,7 +7,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 // The group-count options of the query tool: the query window fills
 // EditCampoFuoco and reads EditNomeConteggi and CheckBoxDeseleziona after OK.
@@ -28,4 +28,4 @@ public:
     QPushButton *ButtonCancel = nullptr;
 };
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

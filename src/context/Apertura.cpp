@@ -1,10 +1,10 @@
-#include "entry/Apertura.h"
+#include "context/Apertura.h"
 
 #include "context/DataModuleMelvorn.h"
 #include "context/ReportedError.h"
 #include "context/TabXForm.h"
 #include "dbutil/DbError.h"
-#include "entry/FinestraFunzione.h"
+#include "context/FinestraFunzione.h"
 #include "platform/FormatSettings.h"
 #include "platform/Messages.h"
 
@@ -13,7 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace melvorn::entry {
+namespace melvorn {
 
 void ApriFinestraFunzione(std::int32_t UserNum, std::int32_t IdFinestra, CreaFinestra Crea)
 {
@@ -56,4 +56,4 @@ std::int32_t EseguiEntryPoint(std::int32_t UserNum, std::int32_t IdFinestra, Cre
     return 0;
 }
 
-} // namespace melvorn::entry
+} // namespace melvorn

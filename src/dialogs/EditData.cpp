@@ -1,10 +1,10 @@
-#include "dbutil/EditData.h"
+#include "dialogs/EditData.h"
 
 #include "dbutil/TextRoutines.h"
 
 #include <QKeyEvent>
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 namespace {
 
@@ -34,7 +34,7 @@ void TEditData::keyReleaseEvent(QKeyEvent *event)
     const QString t = text();
     switch (t.size()) {
     case 2: {
-        const int giorno = CifreInIntero(t);
+        const int giorno = dbutil::CifreInIntero(t);
         if (giorno >= 1 && giorno <= 31) {
             setText(dueCifre(giorno) + QLatin1Char('/'));
             end(false);
@@ -44,7 +44,7 @@ void TEditData::keyReleaseEvent(QKeyEvent *event)
         break;
     }
     case 5: {
-        const int mese = CifreInIntero(t.mid(3, 2));
+        const int mese = dbutil::CifreInIntero(t.mid(3, 2));
         if (mese >= 1 && mese <= 12) {
             setText(t.left(3) + dueCifre(mese) + QLatin1Char('/'));
             end(false);
@@ -68,4 +68,4 @@ void TEditData::keyReleaseEvent(QKeyEvent *event)
     }
 }
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

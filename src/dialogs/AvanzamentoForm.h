@@ -5,7 +5,7 @@
 class QFrame;
 class QProgressBar;
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 // The progress window of the export: the caller shows it and moves the bar.
 class TAvanzamentoForm : public QDialog
@@ -19,4 +19,4 @@ public:
     QProgressBar *BarraProgresso = nullptr;
 };
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

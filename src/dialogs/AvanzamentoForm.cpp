@@ -1,12 +1,12 @@
-#include "dbutil/AvanzamentoForm.h"
+#include "dialogs/AvanzamentoForm.h"
 
-#include "dbutil/DesktopCenter.h"
+#include "dialogs/DesktopCenter.h"
 
 #include <QFrame>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 TAvanzamentoForm::TAvanzamentoForm(QWidget *parent) : QDialog(parent)
 {
@@ -32,4 +32,4 @@ TAvanzamentoForm::TAvanzamentoForm(QWidget *parent) : QDialog(parent)
     CentraSulDesktop(this);
 }
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

@@ -2,9 +2,9 @@
 
 class QWidget;
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 // Moves a top-level window to the centre of its screen's free area.
 void CentraSulDesktop(QWidget *window);
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

@@ -1,6 +1,6 @@
-#include "dbutil/QRaggruppamentiForm.h"
+#include "dialogs/QRaggruppamentiForm.h"
 
-#include "dbutil/DesktopCenter.h"
+#include "dialogs/DesktopCenter.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 TQRaggruppamentiForm::TQRaggruppamentiForm(QWidget *parent) : QDialog(parent)
 {
@@ -68,4 +68,4 @@ TQRaggruppamentiForm::TQRaggruppamentiForm(QWidget *parent) : QDialog(parent)
     CentraSulDesktop(this);
 }
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

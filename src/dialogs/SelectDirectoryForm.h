@@ -7,7 +7,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 // The modal folder chooser. The drive list holds the mount points; the
 // folder list shows the open folder's path from its mount point down and its
@@ -43,4 +43,4 @@ private:
 // Cartella is left as it was.
 bool SelezionaDirectory(QString &Cartella);
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

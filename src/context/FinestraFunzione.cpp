@@ -1,4 +1,4 @@
-#include "entry/FinestraFunzione.h"
+#include "context/FinestraFunzione.h"
 
 #include "context/DataModuleMelvorn.h"
 #include "context/TabXForm.h"

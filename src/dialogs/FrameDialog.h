@@ -6,7 +6,7 @@
 class QLabel;
 class QProgressBar;
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 // The busy overlay: a 400 by 100 frame with a message and an optional
 // progress bar, laid over a window during a long loop. The caller moves
@@ -44,4 +44,4 @@ private:
 // or hidden, and shows it. The caller deletes it.
 TFrameDialog *MostraFrameDialog(QWidget *Parent, const QString &Testo, bool ConProgresso);
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 // A single-line edit that guides the typing of a date as dd/mm/yyyy: after
 // each released key it completes the day, the month and a two-digit year.
@@ -17,4 +17,4 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
 };
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

@@ -1,13 +1,13 @@
-#include "dbutil/MostraMemoForm.h"
+#include "dialogs/MostraMemoForm.h"
 
-#include "dbutil/DesktopCenter.h"
+#include "dialogs/DesktopCenter.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace melvorn::dbutil {
+namespace melvorn::dialogs {
 
 TMostraMemoForm::TMostraMemoForm(QWidget *parent) : QDialog(parent)
 {
@@ -38,4 +38,4 @@ TMostraMemoForm::TMostraMemoForm(QWidget *parent) : QDialog(parent)
     CentraSulDesktop(this);
 }
 
-} // namespace melvorn::dbutil
+} // namespace melvorn::dialogs

@@ -3,6 +3,7 @@
 #include "attendance/InizializzazioniForm.h"
 #include "attendance/PresenzeControlForm.h"
 #include "context/FinestraFunzione.h"
+#include "labels/ZemGenQrForm.h"
 #include "scan/MelvornTimeForm.h"
 
 namespace melvorn::entry {
@@ -22,7 +23,7 @@ TFinestraFunzione *segnaposto(TDataModuleMelvorn &DataModule, const QString &Tit
 
 TFinestraFunzione *CreaZemGenQrForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Generazione Qr Codes"));
+    return new labels::TZemGenQrForm(DataModule);
 }
 
 TFinestraFunzione *CreaZemLabelTermForm(TDataModuleMelvorn &DataModule)

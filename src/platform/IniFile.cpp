@@ -55,7 +55,18 @@ IniFile::IniFile(const QString &path) : m_path(path)
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw IniFileError(QStringLiteral("Impossibile leggere il file %1: %2").arg(path, file.errorString()));
-    const QString text = win1252::decode(file.readAll());
+    parse(win1252::decode(file.readAll()));
+}
+
+IniFile IniFile::fromText(const QString &text)
+{
+    IniFile ini;
+    ini.parse(text);
+    return ini;
+}
+
+void IniFile::parse(const QString &text)
+{
     for (QStringView raw : splitLines(text)) {
         Line line;
         line.text = raw.toString();
@@ -98,6 +109,17 @@ qsizetype IniFile::findKey(qsizetype sectionLine, const QString &key) const
         if (m_lines[i].kind == Line::Kind::Entry && sameName(m_lines[i].name, key))
             return i;
     return -1;
+}
+
+int IniFile::sectionLineNumber(const QString &section) const
+{
+    return int(findSection(section) + 1);
+}
+
+int IniFile::keyLineNumber(const QString &section, const QString &key) const
+{
+    const qsizetype s = findSection(section);
+    return s < 0 ? 0 : int(findKey(s, key) + 1);
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const

@@ -9,7 +9,7 @@ build-essential cmake ninja-build ccache pkg-config git
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
 libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
-libzxing-dev libjpeg62-turbo-dev libxlsxwriter-dev pxlib-dev libcups2-dev
+libzxing-dev libjpeg62-turbo-dev libxlsxwriter-dev pxlib-dev libcups2-dev cups-daemon cups-client cups
 fonts-liberation xvfb
 clang-14 libclang-rt-14-dev llvm-14
 "
@@ -27,8 +27,8 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
 echo "Installing:$missing"
-# The Firebird server package must not start its system service here:
-# the tests run their own private server on loopback.
+# The server packages (Firebird, the print server) must not start their
+# system services here: the tests run private servers of their own.
 policy=/usr/sbin/policy-rc.d
 created_policy=0
 if [ ! -e "$policy" ]; then

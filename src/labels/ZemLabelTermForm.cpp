@@ -31,6 +31,9 @@ namespace melvorn::labels {
 
 namespace {
 
+// The longest name of a table.
+constexpr qsizetype kLunghezzaNomi = 31;
+
 const QString kNonConsentita = QStringLiteral("Operazione non consentita\r\n");
 const QString kFallita = QStringLiteral("Operazione fallita\r\n");
 
@@ -303,11 +306,18 @@ std::int64_t TZemLabelTermForm::VerificaTabella(QString &Tabella)
     const QString scritta = d->ComboBoxTabella->currentText();
     if (scritta.isEmpty())
         throw LabelsError(QStringLiteral("Impostare la tabella"));
-    const QStringList trovata = nomi(TabX().IBDatabase1,
-                                     {QStringLiteral("SELECT"), QStringLiteral("  TRIM(RDB$RELATION_NAME)"),
-                                      QStringLiteral("FROM"), QStringLiteral("  RDB$RELATIONS"), QStringLiteral("WHERE"),
-                                      QStringLiteral("  RDB$RELATION_NAME=:TABELLA")},
-                                     scritta);
+    // The stored names are blank-padded: trailing blanks do not count, and
+    // a longer name than an identifier can hold names no table.
+    QString nome = scritta;
+    while (nome.endsWith(QLatin1Char(' ')))
+        nome.chop(1);
+    const QStringList trovata =
+        nome.size() > kLunghezzaNomi
+        ? QStringList()
+        : nomi(TabX().IBDatabase1,
+               {QStringLiteral("SELECT"), QStringLiteral("  TRIM(RDB$RELATION_NAME)"), QStringLiteral("FROM"),
+                QStringLiteral("  RDB$RELATIONS"), QStringLiteral("WHERE"), QStringLiteral("  RDB$RELATION_NAME=:TABELLA")},
+               nome);
     if (trovata.isEmpty())
         throw LabelsError(QStringLiteral("Tabella %1 non trovata").arg(scritta));
     Tabella = trovata.first();

@@ -231,6 +231,7 @@ TZemLabelTermForm::TZemLabelTermForm(TDataModuleMelvorn &DataModule, QWidget *pa
     d->ComboBoxStampante->setEditable(true);
     d->ComboBoxStampante->setInsertPolicy(QComboBox::NoInsert);
     auto *buttonHelp = pulsante("ButtonHelp", QStringLiteral("?"));
+    buttonHelp->setFixedWidth(buttonHelp->sizeHint().height());
     auto *buttonStampa = pulsante("ButtonStampa", QStringLiteral("Stampa"));
     auto *buttonChiudi = pulsante("ButtonChiudi", QStringLiteral("Chiudi"));
 

@@ -31,7 +31,6 @@ namespace melvorn::labels {
 
 namespace {
 
-constexpr int kSituazioneGriglia = 2;
 constexpr int kSituazionePosizione = 3;
 
 // A click on the label toggles the check box it belongs to.
@@ -234,7 +233,7 @@ TZemListaForm::TZemListaForm(TDataModuleMelvorn &DataModule, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(d->PanelClient);
 
-    d->KVTGridZemLista->ImpostaGriglia(TabX(), kSituazioneGriglia, QStringLiteral("ZEMLISTA"), *d->IBQueryZemLista,
+    d->KVTGridZemLista->ImpostaGriglia(TabX(), SituazioneGriglia, QStringLiteral("ZEMLISTA"), *d->IBQueryZemLista,
                                        [] { return QStringList{QStringLiteral("SELECT * FROM ZEMLISTA")}; });
 
     connect(buttonHelp, &QPushButton::clicked, this, [this] { d->aiuto(); });

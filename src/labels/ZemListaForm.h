@@ -14,6 +14,9 @@ class TZemListaForm final : public TFinestraFunzione
 {
     Q_OBJECT
 public:
+    // The list grid's number in the project (its stored layout).
+    static constexpr int SituazioneGriglia = 2;
+
     explicit TZemListaForm(TDataModuleMelvorn &DataModule, QWidget *parent = nullptr);
     ~TZemListaForm() override;
 

@@ -1,4 +1,5 @@
 #include "host/DemoData.h"
+#include "host/DemoLabels.h"
 
 #include "attendance/AnnoMese.h"
 #include "dbutil/Database.h"
@@ -507,6 +508,7 @@ DemoEnvironment prepareDemo(const QString &folder, const DemoSize &size, const Q
         createMainDatabase(env.mainDatabase, size, today);
     if (!QFileInfo::exists(env.usersDatabase))
         createUsersDatabase(env.usersDatabase, env.mainDatabase, bin, temp);
+    prepareLabelsDemo(env.mainDatabase, bin + QStringLiteral("/Report"));
     return env;
 }
 

@@ -195,7 +195,14 @@ void TZemLabelTermForm::Dati::aiuto()
 
 void TZemLabelTermForm::Dati::scegliReport()
 {
-    const QString scelto = QFileDialog::getOpenFileName(&finestra, {}, finestra.CartellaReport());
+    QString cartella;
+    try {
+        cartella = finestra.CartellaReport();
+    } catch (const std::exception &e) {
+        messages::error(kFallita + MotivoErrore(e), {}, &finestra);
+        return;
+    }
+    const QString scelto = QFileDialog::getOpenFileName(&finestra, {}, cartella);
     if (scelto.isEmpty())
         return;
     EditReport->setText(QFileInfo(scelto).absoluteFilePath());

@@ -136,6 +136,25 @@ TEST_F(StampaTermicaTest, AFailedWriteCancelsTheJob)
     EXPECT_EQ(cups.received(), QList<QByteArray>{"successiva"});
 }
 
+// A server gone between two jobs refuses the job; once it is back, the
+// next job goes through on a new connection.
+TEST_F(StampaTermicaTest, TheNextJobAfterTheServerCameBack)
+{
+    TStampaTermica2024 stampa;
+    stampa.ApriStampante(PrivateCups::kQueue);
+    stampa.InviaComandi(QStringLiteral("prima"));
+    ASSERT_TRUE(cups.waitForJobs(1));
+    cups.stop();
+    EXPECT_EQ(errore([&] { stampa.InviaComandi(QStringLiteral("persa")); }),
+              QStringLiteral("Processo di stampa rifiutato dallo spooler di stampa"));
+    QString why;
+    ASSERT_TRUE(cups.start(&why)) << why.toStdString();
+    stampa.InviaComandi(QStringLiteral("dopo"));
+    ASSERT_TRUE(cups.waitForReceived(2));
+    EXPECT_EQ(cups.received(), (QList<QByteArray>{"prima", "dopo"}));
+    EXPECT_EQ(titoliFiniti(2), (QStringList{kTitolo, kTitolo}));
+}
+
 TEST(StampaTermicaSenzaDatiRaw, APrinterWithoutRawDataIsRefused)
 {
     PrivateCups cups;

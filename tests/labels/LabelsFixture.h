@@ -3,6 +3,7 @@
 #include "context/DataModuleMelvorn.h"
 #include "context/TabXForm.h"
 #include "host/DemoData.h"
+#include "platform/MessageRecorder.h"
 #include "support/PrivateCups.h"
 #include "support/TempDatabase.h"
 
@@ -26,6 +27,22 @@ inline void PrintTo(const QByteArray &b, std::ostream *os)
 }
 
 namespace melvorn::test {
+
+// The boxes the label windows show, as the recorder keeps them.
+using Messaggi = std::vector<messages::RecordedMessage>;
+inline messages::RecordedMessage informazione(const QString &testo)
+{
+    return {messages::Kind::Information, QStringLiteral("Informazione"), testo};
+}
+inline messages::RecordedMessage attenzione(const QString &testo)
+{
+    return {messages::Kind::Warning, QStringLiteral("Attenzione"), testo};
+}
+inline messages::RecordedMessage errore(const QString &testo)
+{
+    return {messages::Kind::Error, QStringLiteral("Errore"), testo};
+}
+inline const messages::RecordedMessage kCompletata = informazione(QStringLiteral("Operazione completata"));
 
 // Starts the print server with the raw queue "Etichette" printing to its
 // listener and points this process's print calls at it. Empty when all is

@@ -15,7 +15,7 @@ using labels::LabelsError;
 using labels::TStampaTermica2024;
 
 // The failure's text, empty when the call succeeded.
-QString errore(const std::function<void()> &azione)
+QString fallimento(const std::function<void()> &azione)
 {
     try {
         azione();
@@ -58,17 +58,17 @@ TEST_F(StampaTermicaTest, PrintersInTheServersOrderFoundWhateverTheCase)
     EXPECT_EQ(stampanti, (QStringList{"alfa", "Banco", "Etichette", "Zeta"}));
 
     TStampaTermica2024 stampa;
-    EXPECT_EQ(errore([&] { stampa.ApriStampante(QStringLiteral("eTICHETTE")); }), QString());
+    EXPECT_EQ(fallimento([&] { stampa.ApriStampante(QStringLiteral("eTICHETTE")); }), QString());
     EXPECT_TRUE(stampa.Aperta());
     stampa.InviaComandi(QStringLiteral("^XA^XZ"));
     ASSERT_TRUE(cups.waitForReceived(1));
     EXPECT_EQ(cups.received(), QList<QByteArray>{"^XA^XZ"});
 
     // An unknown name closes what was open.
-    EXPECT_EQ(errore([&] { stampa.ApriStampante(QStringLiteral("Etichette2")); }),
+    EXPECT_EQ(fallimento([&] { stampa.ApriStampante(QStringLiteral("Etichette2")); }),
               QStringLiteral("Non trovata tra le stampanti di sistema"));
     EXPECT_FALSE(stampa.Aperta());
-    EXPECT_EQ(errore([&] { stampa.InviaComandi(QStringLiteral("x")); }),
+    EXPECT_EQ(fallimento([&] { stampa.InviaComandi(QStringLiteral("x")); }),
               QStringLiteral("Processo di stampa rifiutato dallo spooler di stampa"));
     EXPECT_EQ(titoliFiniti(1), QStringList{kTitolo});
 }
@@ -95,7 +95,7 @@ TEST_F(StampaTermicaTest, AnEmptyTextSendsNothingAndLeavesNothingQueued)
 {
     TStampaTermica2024 stampa;
     stampa.ApriStampante(PrivateCups::kQueue);
-    EXPECT_EQ(errore([&] { stampa.InviaComandi(QString()); }), QString());
+    EXPECT_EQ(fallimento([&] { stampa.InviaComandi(QString()); }), QString());
     stampa.InviaComandi(QStringLiteral("dopo"));
     ASSERT_TRUE(cups.waitForReceived(1));
     EXPECT_EQ(titoliFiniti(2), (QStringList{kTitolo, kTitolo}));
@@ -107,7 +107,7 @@ TEST_F(StampaTermicaTest, AQueueThatRefusesJobs)
     TStampaTermica2024 stampa;
     stampa.ApriStampante(PrivateCups::kQueue);
     ASSERT_TRUE(cups.run(QStringLiteral("cupsreject"), {PrivateCups::kQueue}));
-    EXPECT_EQ(errore([&] { stampa.InviaComandi(QStringLiteral("rifiutato")); }),
+    EXPECT_EQ(fallimento([&] { stampa.InviaComandi(QStringLiteral("rifiutato")); }),
               QStringLiteral("Processo di stampa rifiutato dallo spooler di stampa"));
     EXPECT_TRUE(cups.jobs().isEmpty());
 
@@ -124,7 +124,7 @@ TEST_F(StampaTermicaTest, AFailedWriteCancelsTheJob)
     TStampaTermica2024 stampa;
     stampa.ApriStampante(PrivateCups::kQueue);
     const QString troppo(2 * 1024 * 1024, QLatin1Char('A')); // above the server's largest request
-    EXPECT_EQ(errore([&] { stampa.InviaComandi(troppo); }), QStringLiteral("Impossibile concludere il processo di stampa"));
+    EXPECT_EQ(fallimento([&] { stampa.InviaComandi(troppo); }), QStringLiteral("Impossibile concludere il processo di stampa"));
     ASSERT_TRUE(cups.waitForJobs(1));
     ASSERT_EQ(cups.jobs().size(), 1);
     EXPECT_TRUE(cups.jobs()[0].canceled()) << cups.jobs()[0].state;
@@ -145,7 +145,7 @@ TEST_F(StampaTermicaTest, TheNextJobAfterTheServerCameBack)
     stampa.InviaComandi(QStringLiteral("prima"));
     ASSERT_TRUE(cups.waitForJobs(1));
     cups.stop();
-    EXPECT_EQ(errore([&] { stampa.InviaComandi(QStringLiteral("persa")); }),
+    EXPECT_EQ(fallimento([&] { stampa.InviaComandi(QStringLiteral("persa")); }),
               QStringLiteral("Processo di stampa rifiutato dallo spooler di stampa"));
     QString why;
     ASSERT_TRUE(cups.start(&why)) << why.toStdString();
@@ -164,7 +164,7 @@ TEST(StampaTermicaSenzaDatiRaw, APrinterWithoutRawDataIsRefused)
     ElencaStampanti(stampanti);
     EXPECT_EQ(stampanti, QStringList{PrivateCups::kQueue});
     TStampaTermica2024 stampa;
-    EXPECT_EQ(errore([&] { stampa.ApriStampante(PrivateCups::kQueue); }),
+    EXPECT_EQ(fallimento([&] { stampa.ApriStampante(PrivateCups::kQueue); }),
               QStringLiteral("Non supporta l'invio di script"));
     EXPECT_FALSE(stampa.Aperta());
 }

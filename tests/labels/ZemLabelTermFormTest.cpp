@@ -19,23 +19,16 @@ namespace melvorn::test {
 namespace {
 
 using labels::TZemLabelTermForm;
-using messages::Kind;
-using messages::RecordedMessage;
-using Messaggi = std::vector<RecordedMessage>;
 
-RecordedMessage informazione(const QString &testo) { return {Kind::Information, QStringLiteral("Informazione"), testo}; }
-RecordedMessage attenzione(const QString &testo) { return {Kind::Warning, QStringLiteral("Attenzione"), testo}; }
-RecordedMessage errore(const QString &testo) { return {Kind::Error, QStringLiteral("Errore"), testo}; }
-RecordedMessage domanda(int etichette)
+messages::RecordedMessage domanda(int etichette)
 {
-    return {Kind::Confirmation, QStringLiteral("Conferma"),
+    return {messages::Kind::Confirmation, QStringLiteral("Conferma"),
             QStringLiteral("Avviare la stampa di %1 etichette?").arg(etichette)};
 }
-RecordedMessage nonConsentita(const QString &testo)
+messages::RecordedMessage nonConsentita(const QString &testo)
 {
     return attenzione(QStringLiteral("Operazione non consentita\r\n") + testo);
 }
-const RecordedMessage kCompletata = informazione(QStringLiteral("Operazione completata"));
 
 // COD and CODICE share a prefix; a NULL, a date and a decimal.
 const QByteArray kModello = "^XA\n^FD<COD>/<CODICE>^FS\r\n^FD<DESCRIZIONE>^FS\r^FD<SCADENZA> <PREZZO>^FS\n"

@@ -30,14 +30,7 @@ namespace {
 
 using labels::TZemListaForm;
 using labels::TZemListaStampaDlgForm;
-using messages::Kind;
-using messages::RecordedMessage;
-using Messaggi = std::vector<RecordedMessage>;
 
-RecordedMessage informazione(const QString &testo) { return {Kind::Information, QStringLiteral("Informazione"), testo}; }
-RecordedMessage attenzione(const QString &testo) { return {Kind::Warning, QStringLiteral("Attenzione"), testo}; }
-RecordedMessage errore(const QString &testo) { return {Kind::Error, QStringLiteral("Errore"), testo}; }
-const RecordedMessage kCompletata = informazione(QStringLiteral("Operazione completata"));
 
 // The user at the range dialog: each time the dialog waits, the next step
 // runs on it. A dialog that no step is left for is cancelled and noted.

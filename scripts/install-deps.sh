@@ -2,6 +2,9 @@
 # Installs the Debian packages the build, the tests and the demo need.
 # Only what is missing is installed; sudo is used when not root.
 # clang-14, libclang-rt-14-dev and llvm-14 (its symbolizer) are for make fuzz.
+# cups-daemon, cups-client and cups (the socket backend) run the tests' private
+# print server; qrencode, libjpeg-turbo-progs and poppler-utils are outside
+# peers and checkers of the QR, JPEG and PDF output; LibreOffice converts exports.
 set -eu
 
 PACKAGES="
@@ -11,6 +14,9 @@ qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
 libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
 libzxing-dev libjpeg62-turbo-dev libxlsxwriter-dev pxlib-dev libcups2-dev
 fonts-liberation xvfb
+cups-daemon cups-client cups
+qrencode libjpeg-turbo-progs poppler-utils
+libreoffice-calc-nogui
 clang-14 libclang-rt-14-dev llvm-14
 "
 

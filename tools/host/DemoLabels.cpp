@@ -1,11 +1,6 @@
-#include "host/DemoLabels.h"
+#include "host/DemoFeatures.h"
+#include "host/DemoLayout.h"
 
-#include "dbutil/Database.h"
-#include "dbutil/Statement.h"
-#include "dbutil/Transaction.h"
-#include "grid/AspettoGriglia.h"
-#include "grid/KVTGrid.h"
-#include "host/DemoData.h"
 #include "labels/ZemListaForm.h"
 #include "platform/Win1252.h"
 
@@ -15,24 +10,10 @@
 
 #include <span>
 #include <stdexcept>
-#include <vector>
 
 namespace melvorn::demo {
 
 namespace {
-
-// What the demo's list rows hold (see fillDemoData), as the office names it.
-struct Colonna
-{
-    const char *campo;
-    const char *titolo;
-    int larghezza;
-};
-const Colonna kColonneLista[] = {
-    {"ID", "ID", 50},           {"DATO1", "Articolo", 90}, {"DATO2", "Descrizione", 230},
-    {"DATO3", "Lotto", 90},     {"DATO4", "Quantità", 65}, {"DATO5", "Scadenza", 80},
-    {"DATO6", "Codice EAN", 115},
-};
 
 // A pallet label (ZPL, Windows-1252 code page): description, article,
 // lot, quantity and expiry, the EAN-13 barcode and the row's ID.
@@ -59,6 +40,7 @@ const char *const kZemLabelTerm[] = {
     "^XZ",
 };
 
+// Windows-1252 lines ended by CR LF; a template of the user's stays.
 void scriviModello(const QString &percorso, std::span<const char *const> righe)
 {
     if (QFileInfo::exists(percorso))
@@ -71,29 +53,29 @@ void scriviModello(const QString &percorso, std::span<const char *const> righe)
         throw std::runtime_error(("cannot write " + percorso).toStdString());
 }
 
-void aspettoLista(db::Database &db)
-{
-    const grid::ChiaveAspetto chiave{kCodiceProgetto, labels::TZemListaForm::SituazioneGriglia, kDemoUser};
-    if (!grid::LeggiAspetto(db, QStringLiteral("STOASP1"), chiave).empty())
-        return; // the user's own layout stays
-    std::vector<grid::ColonnaAspetto> colonne;
-    for (const Colonna &c : kColonneLista) {
-        const QString campo = QString::fromLatin1(c.campo);
-        colonne.push_back({campo, QStringLiteral("ZEMLISTA.") + campo, QString::fromUtf8(c.titolo), c.larghezza, 0, true});
-    }
-    grid::SalvaAspetto(db, QStringLiteral("STOASP1"), chiave, colonne, {});
-}
-
 } // namespace
 
-void prepareLabelsDemo(const QString &mainDatabase, const QString &reportDir)
+void seedLabelsLayouts(db::Database &db)
+{
+    // The list rows hold an article, its description, lot, quantity,
+    // expiry date and EAN code (see fillDemoData).
+    seedGridLayout(db, labels::TZemListaForm::SituazioneGriglia, QStringLiteral("SELECT * FROM ZEMLISTA"),
+                   {
+                       {"ID", "Numero", 55},
+                       {"DATO1", "Articolo", 90},
+                       {"DATO2", "Descrizione", 200},
+                       {"DATO3", "Lotto", 90},
+                       {"DATO4", "Quantità", 65},
+                       {"DATO5", "Scadenza", 80},
+                       {"DATO6", "Codice EAN", 115},
+                   });
+}
+
+void writeLabelTemplates(const QString &reportDir)
 {
     QDir().mkpath(reportDir);
     scriviModello(reportDir + QStringLiteral("/ZemLista.txt"), kZemLista);
     scriviModello(reportDir + QStringLiteral("/ZemLabelTerm.txt"), kZemLabelTerm);
-    db::Database db;
-    db.attach(mainDatabase, QStringLiteral("SYSDBA"), QStringLiteral("quartzfen"));
-    aspettoLista(db);
 }
 
 } // namespace melvorn::demo

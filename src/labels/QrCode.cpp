@@ -1,6 +1,6 @@
 #include "labels/QrCode.h"
 
-#include "labels/ZemGenQrError.h"
+#include "labels/LabelsError.h"
 
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/BitMatrix.h>
@@ -100,7 +100,7 @@ TBitmapQr CreaBitmapQrCode(const QString &Codice, int Scala)
     try {
         matrice = scrittore.encode(Codice.toStdWString(), 0, 0);
     } catch (const std::exception &e) {
-        throw ZemGenQrError(QStringLiteral("Impossibile creare il QR code di \"%1\": %2")
+        throw LabelsError(QStringLiteral("Impossibile creare il QR code di \"%1\": %2")
                                 .arg(Codice, QString::fromUtf8(e.what())));
     }
     const int moduli = matrice.width();
@@ -114,7 +114,7 @@ TBitmapQr CreaBitmapQrCode(const QString &Codice, int Scala)
 void SalvaJpeg(const TBitmapQr &Bitmap, const QString &File)
 {
     if (Bitmap.Scala() < 1 || Bitmap.Larghezza() > kLatoMassimoJpeg)
-        throw ZemGenQrError(QStringLiteral("Immagine di %1 x %2 pixel troppo grande per il file %3: "
+        throw LabelsError(QStringLiteral("Immagine di %1 x %2 pixel troppo grande per il file %3: "
                                            "un'immagine JPEG non supera %4 pixel per lato")
                                 .arg(Bitmap.Larghezza())
                                 .arg(Bitmap.Altezza())
@@ -123,7 +123,7 @@ void SalvaJpeg(const TBitmapQr &Bitmap, const QString &File)
     const QByteArray nome = QFile::encodeName(File);
     std::FILE *file = std::fopen(nome.constData(), "wb");
     if (!file)
-        throw ZemGenQrError(QStringLiteral("Impossibile scrivere il file %1: %2")
+        throw LabelsError(QStringLiteral("Impossibile scrivere il file %1: %2")
                                 .arg(File, QString::fromLocal8Bit(std::strerror(errno))));
     std::vector<unsigned char> riga(size_t(Bitmap.Larghezza()) * 3);
     ErroreJpeg errore;
@@ -134,7 +134,7 @@ void SalvaJpeg(const TBitmapQr &Bitmap, const QString &File)
     std::remove(nome.constData());
     const QString motivo = codificato ? QString::fromLocal8Bit(std::strerror(erroreChiusura))
                                       : QString::fromLocal8Bit(errore.motivo);
-    throw ZemGenQrError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(File, motivo));
+    throw LabelsError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(File, motivo));
 }
 
 } // namespace melvorn::labels

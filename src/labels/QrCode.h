@@ -31,14 +31,14 @@ private:
 // The QR symbol of a code: automatic mode choice, the lowest error
 // correction (L), a quiet zone of 4 modules. A code with a character
 // outside ISO-8859-1 is encoded as UTF-8 (marked in the symbol, so that
-// readers decode it back). Throws ZemGenQrError when no symbol can hold it.
+// readers decode it back). Throws LabelsError when no symbol can hold it.
 TBitmapQr CreaBitmapQrCode(const QString &Codice, int Scala);
 
 // The largest side of a JPEG image, in pixels.
 inline constexpr qint64 kLatoMassimoJpeg = 65500;
 
 // Writes the bitmap as a JPEG file (RGB, 3 components, quality 90,
-// baseline), overwriting one that exists. Throws ZemGenQrError when the
+// baseline), overwriting one that exists. Throws LabelsError when the
 // image is too large for the format or the file cannot be written; a file
 // left half-written is removed.
 void SalvaJpeg(const TBitmapQr &Bitmap, const QString &File);

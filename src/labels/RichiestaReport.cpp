@@ -1,6 +1,6 @@
 #include "labels/RichiestaReport.h"
 
-#include "labels/ZemGenQrError.h"
+#include "labels/LabelsError.h"
 #include "platform/SiblingLibrary.h"
 #include "platform/TorbApi.h"
 
@@ -36,13 +36,13 @@ void InviaRichiestaReport(const TRichiestaReport &Richiesta, qint32 NumUser)
     sibling::Library libreria(nomeFile);
     if (!libreria.isLoaded()) {
         qWarning("melvorn: %s", qUtf8Printable(libreria.error()));
-        throw ZemGenQrError(QStringLiteral("Non trovata Torb.dll"));
+        throw LabelsError(QStringLiteral("Non trovata Torb.dll"));
     }
     // Once found, the library stays for the rest of the process.
     libreria.keepLoaded();
     const auto mostra = reinterpret_cast<torb::ShowTorb11UniFormDFn>(libreria.symbol(torb::kShowTorb11UniFormD));
     if (!mostra)
-        throw ZemGenQrError(QStringLiteral("Non trovata funzione ShowTorb11UniFormD in Torb.dll"));
+        throw LabelsError(QStringLiteral("Non trovata funzione ShowTorb11UniFormD in Torb.dll"));
     const QByteArray testo = Richiesta.ComeXML();
     mostra(NumUser, 0, testo.constData());
 }

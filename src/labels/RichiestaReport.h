@@ -26,7 +26,7 @@ struct TRichiestaReport
 
 // Loads "Torb.dll" (libTorb.so) and hands it the request; returns once the
 // library's window has closed. The library then stays loaded for the rest
-// of the process. Throws ZemGenQrError "Non trovata Torb.dll" or "Non
+// of the process. Throws LabelsError "Non trovata Torb.dll" or "Non
 // trovata funzione ShowTorb11UniFormD in Torb.dll"; what the library does
 // with the request is its own business.
 void InviaRichiestaReport(const TRichiestaReport &Richiesta, qint32 NumUser);

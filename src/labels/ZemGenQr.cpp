@@ -1,8 +1,8 @@
 #include "labels/ZemGenQr.h"
 
 #include "dbutil/TextRoutines.h"
+#include "labels/LabelsError.h"
 #include "labels/QrCode.h"
-#include "labels/ZemGenQrError.h"
 #include "labels/ZemGenQrStampa.h"
 #include "platform/Paths.h"
 
@@ -26,25 +26,25 @@ QDir cartellaLocale(const QString &cartella) { return QDir(paths::toLocalPath(ca
 void TZemGenQr::Verifica() const
 {
     if (NumeroInizio < 1)
-        throw ZemGenQrError(QStringLiteral("Numero inizio non valido"));
+        throw LabelsError(QStringLiteral("Numero inizio non valido"));
     if (NumeroFine < NumeroInizio)
-        throw ZemGenQrError(QStringLiteral("Intervallo numeri non valido"));
+        throw LabelsError(QStringLiteral("Intervallo numeri non valido"));
     if (Formattazione < 0)
-        throw ZemGenQrError(QStringLiteral("Formattazione non valida"));
+        throw LabelsError(QStringLiteral("Formattazione non valida"));
     // A 32-bit number has at most 10 digits: from 10 digits on every number fits.
     if (Formattazione > 0 && Formattazione < 10) {
         qint64 limite = 1;
         for (int i = 0; i < Formattazione; ++i)
             limite *= 10;
         if (NumeroFine > limite - 1)
-            throw ZemGenQrError(QStringLiteral("Formattazione non adeguata per numeri fino a %1").arg(NumeroFine));
+            throw LabelsError(QStringLiteral("Formattazione non adeguata per numeri fino a %1").arg(NumeroFine));
     }
     if (Cartella.isEmpty())
-        throw ZemGenQrError(QStringLiteral("Selezionare una cartella di destinazione"));
+        throw LabelsError(QStringLiteral("Selezionare una cartella di destinazione"));
     if (!QFileInfo(paths::toLocalPath(Cartella)).isDir())
-        throw ZemGenQrError(QStringLiteral("Cartella %1 non trovata").arg(Cartella));
+        throw LabelsError(QStringLiteral("Cartella %1 non trovata").arg(Cartella));
     if (Scala < 1)
-        throw ZemGenQrError(QStringLiteral("Scala non valida"));
+        throw LabelsError(QStringLiteral("Scala non valida"));
 }
 
 QString TZemGenQr::CodiceNumero(qint64 Numero) const

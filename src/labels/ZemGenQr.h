@@ -21,7 +21,7 @@ struct TZemGenQr
     QString Cartella;
     qint32 Scala = 10; // pixels per module
 
-    // The checks, in order; throws ZemGenQrError with the first fault's text.
+    // The checks, in order; throws LabelsError with the first fault's text.
     void Verifica() const;
 
     // Prefix + the number, padded on the left with "0" up to the zero-fill
@@ -37,7 +37,7 @@ struct TZemGenQr
 
     // The generation loop: for each number, its code, bitmap and JPEG file
     // and, with a print component, its rows. Avanzamento gets the count of
-    // numbers done after each one. Throws ZemGenQrError at the first
+    // numbers done after each one. Throws LabelsError at the first
     // failure; the files written before stay.
     void Genera(TZemGenQrStampa *Stampa, const std::function<void(qint64 Fatti)> &Avanzamento) const;
 };

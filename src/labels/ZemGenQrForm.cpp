@@ -4,8 +4,8 @@
 #include "dbutil/DbError.h"
 #include "dialogs/FrameDialog.h"
 #include "dialogs/SelectDirectoryForm.h"
+#include "labels/LabelsError.h"
 #include "labels/ZemGenQr.h"
-#include "labels/ZemGenQrError.h"
 #include "labels/ZemGenQrStampa.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -34,15 +34,6 @@ constexpr qint64 kModuliMinimi = 29;
 // Wide enough for every code a file name can hold, and for the check of
 // negative values.
 constexpr int kCifreMassime = 999;
-
-QString motivo(const std::exception &e)
-{
-    if (const auto *q = dynamic_cast<const ZemGenQrError *>(&e))
-        return q->message();
-    if (const auto *d = dynamic_cast<const db::DbError *>(&e); d && !d->message().isEmpty())
-        return d->message();
-    return QString::fromUtf8(e.what());
-}
 
 QString dimensione(qint64 scala)
 {
@@ -100,6 +91,7 @@ TZemGenQrForm::TZemGenQrForm(TDataModuleMelvorn &DataModule, QWidget *parent)
         auto *s = new QSpinBox(d->panelClient);
         s->setObjectName(QString::fromLatin1(nome));
         s->setRange(minimo, massimo);
+        s->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         return s;
     };
     auto pulsante = [this](const char *nome, const QString &testo) {
@@ -175,7 +167,7 @@ TZemGenQrForm::TZemGenQrForm(TDataModuleMelvorn &DataModule, QWidget *parent)
         const TZemGenQr qr = Impostazioni();
         try {
             qr.Verifica();
-        } catch (const ZemGenQrError &e) {
+        } catch (const LabelsError &e) {
             messages::warning(e.message(), {}, this);
             return;
         }
@@ -184,7 +176,7 @@ TZemGenQrForm::TZemGenQrForm(TDataModuleMelvorn &DataModule, QWidget *parent)
         try {
             Genera(nullptr);
         } catch (const std::exception &e) {
-            messages::error(motivo(e), {}, this);
+            messages::error(MotivoErrore(e), {}, this);
             return;
         }
         messages::information(QStringLiteral("Elaborazione completata"), {}, this);
@@ -213,7 +205,7 @@ void TZemGenQrForm::CaricaImpostazioni()
         d->cartella->setText(valore(ChiaveCartella));
         d->scala->setValue(numero(valore(ChiaveScala), 10));
     } catch (const db::DbError &e) {
-        messages::error(QStringLiteral("Operazione fallita\r\n\r\n") + motivo(e), {}, this);
+        messages::error(QStringLiteral("Operazione fallita\r\n\r\n") + MotivoErrore(e), {}, this);
     }
 }
 
@@ -279,7 +271,7 @@ void TZemGenQrForm::GeneraEStampa(bool EditaReport)
         stampa = std::make_unique<TZemGenQrStampa>(TabX(), 4);
         stampa->Prepara();
     } catch (const std::exception &e) {
-        messages::warning(motivo(e), {}, this);
+        messages::warning(MotivoErrore(e), {}, this);
         return;
     }
     try {
@@ -290,7 +282,7 @@ void TZemGenQrForm::GeneraEStampa(bool EditaReport)
         stampa->Conferma();
     } catch (const std::exception &e) {
         stampa->Annulla();
-        messages::error(motivo(e), {}, this);
+        messages::error(MotivoErrore(e), {}, this);
         return;
     }
     try {
@@ -299,7 +291,7 @@ void TZemGenQrForm::GeneraEStampa(bool EditaReport)
         else
             stampa->Anteprima();
     } catch (const std::exception &e) {
-        messages::error(motivo(e), {}, this);
+        messages::error(MotivoErrore(e), {}, this);
     }
 }
 

@@ -32,7 +32,7 @@ public:
     // What the inputs hold now.
     TZemGenQr Impostazioni() const;
     // The generation loop under the busy overlay, the inputs disabled;
-    // throws ZemGenQrError at the first failure.
+    // throws LabelsError at the first failure.
     void Genera(TZemGenQrStampa *Stampa);
     // "Genera e stampa": generation with the print rows, then the preview
     // (or the designer).

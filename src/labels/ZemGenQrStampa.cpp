@@ -5,8 +5,8 @@
 #include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
+#include "labels/LabelsError.h"
 #include "labels/RichiestaReport.h"
-#include "labels/ZemGenQrError.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -16,8 +16,6 @@ namespace melvorn::labels {
 namespace {
 
 const QString kTabella = QStringLiteral("ST_ZEMGENQR");
-
-QString motivo(const db::DbError &e) { return e.message().isEmpty() ? QString::fromUtf8(e.what()) : e.message(); }
 
 // Ends a transaction that a failed step left open, without hiding that failure.
 void annulla(db::Transaction &t)
@@ -53,7 +51,7 @@ void TZemGenQrStampa::Prepara()
         esiste = db::EsisteTabella(kTabella, m_tabX.IBDatabase1);
     } catch (const db::DbError &e) {
         qWarning("melvorn: cannot look for %s: %s", qUtf8Printable(kTabella), e.what());
-        throw ZemGenQrError(QStringLiteral("Errore durante la creazione della tabella ST_ZEMGENQR"));
+        throw LabelsError(QStringLiteral("Errore durante la creazione della tabella ST_ZEMGENQR"));
     }
     if (!esiste)
         CreaTabella();
@@ -86,7 +84,7 @@ void TZemGenQrStampa::eseguiEConferma(const QStringList &Sql, const QString &Err
     } catch (const db::DbError &e) {
         qWarning("melvorn: %s: %s", qUtf8Printable(Errore), e.what());
         annulla(t);
-        throw ZemGenQrError(Errore);
+        throw LabelsError(Errore);
     }
 }
 
@@ -97,7 +95,7 @@ void TZemGenQrStampa::Inizia()
     try {
         t.ensureStarted();
     } catch (const db::DbError &e) {
-        throw ZemGenQrError(QStringLiteral("Errore durante il popolamento tabella di stampa\r\n") + motivo(e));
+        throw LabelsError(QStringLiteral("Errore durante il popolamento tabella di stampa\r\n") + MotivoErrore(e));
     }
 }
 
@@ -118,7 +116,7 @@ void TZemGenQrStampa::AggiungiImmagine(const QString &File)
             ++m_ultimoProgressivo;
         }
     } catch (const db::DbError &e) {
-        throw ZemGenQrError(QStringLiteral("Errore durante il popolamento tabella di stampa\r\n") + motivo(e));
+        throw LabelsError(QStringLiteral("Errore durante il popolamento tabella di stampa\r\n") + MotivoErrore(e));
     }
 }
 
@@ -128,7 +126,7 @@ void TZemGenQrStampa::Conferma()
         transazione().commit();
     } catch (const db::DbError &e) {
         annulla(transazione());
-        throw ZemGenQrError(QStringLiteral("Errore durante il popolamento tabella di stampa\r\n") + motivo(e));
+        throw LabelsError(QStringLiteral("Errore durante il popolamento tabella di stampa\r\n") + MotivoErrore(e));
     }
 }
 
@@ -144,7 +142,7 @@ void TZemGenQrStampa::Anteprima()
 {
     const QString percorso = PercorsoReport();
     if (!QFileInfo::exists(percorso))
-        throw ZemGenQrError(QStringLiteral("File %1 non trovato").arg(percorso));
+        throw LabelsError(QStringLiteral("File %1 non trovato").arg(percorso));
     Stampa(false);
 }
 

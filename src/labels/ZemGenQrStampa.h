@@ -20,7 +20,7 @@ namespace melvorn::labels {
 // The label print of the QR codes: lists the images in the work table
 // ST_ZEMGENQR of the main database, several rows per image, and hands the
 // layout ZEMGENQR.LBL over that table to the report library. Failures
-// throw ZemGenQrError with the text the window shows.
+// throw LabelsError with the text the window shows.
 class TZemGenQrStampa
 {
 public:

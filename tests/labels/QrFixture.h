@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LabelsFixture.h"
+
 #include "context/DataModuleMelvorn.h"
 #include "context/TabXForm.h"
 #include "platform/MessageRecorder.h"
@@ -9,9 +11,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace melvorn::test {
 

@@ -4,7 +4,7 @@
 
 #include "QrFixture.h"
 
-#include "labels/ZemGenQrError.h"
+#include "labels/LabelsError.h"
 #include "labels/ZemGenQrForm.h"
 #include "labels/ZemGenQrStampa.h"
 #include "support/TorbStandIn.h"

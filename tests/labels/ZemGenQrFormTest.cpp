@@ -28,9 +28,6 @@ using labels::TZemGenQrForm;
 using messages::Kind;
 using messages::RecordedMessage;
 
-RecordedMessage informazione(const QString &t) { return {Kind::Information, QStringLiteral("Informazione"), t}; }
-RecordedMessage attenzione(const QString &t) { return {Kind::Warning, QStringLiteral("Attenzione"), t}; }
-RecordedMessage errore(const QString &t) { return {Kind::Error, QStringLiteral("Errore"), t}; }
 RecordedMessage domanda(const QString &t) { return {Kind::Confirmation, QStringLiteral("Conferma"), t}; }
 RecordedMessage domandaAvviso(const QString &t) { return {Kind::WarningYesNo, QStringLiteral("Attenzione"), t}; }
 

@@ -1,11 +1,12 @@
 // The QR codes without the window: the checks, codes and file names, the
 // count of files present, and the images as a reader sees them.
 
+#include "LabelsFixture.h"
 #include "LetturaQr.h"
 
+#include "labels/LabelsError.h"
 #include "labels/QrCode.h"
 #include "labels/ZemGenQr.h"
-#include "labels/ZemGenQrError.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,22 +16,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace melvorn::test {
 namespace {
 
 using labels::TZemGenQr;
-using labels::ZemGenQrError;
+using labels::LabelsError;
 
 // The text the call threw, or "<ok>".
 QString esito(const std::function<void()> &f)
 {
     try {
         f();
-    } catch (const ZemGenQrError &e) {
+    } catch (const LabelsError &e) {
         return e.message();
     }
     return QStringLiteral("<ok>");

@@ -4,6 +4,7 @@
 // after every call. Its windows and boxes are its own: they are driven
 // here as a user would, once they open modally.
 
+#include "LabelsFixture.h"
 #include "LetturaQr.h"
 #include "QrFixture.h"
 
@@ -326,6 +327,40 @@ TEST_F(TorbTest, AnyOtherFileShowsTheRowsAsATableReadFromTheLiteralTags)
     EXPECT_EQ(testoProgetto, QStringLiteral("[Project]\nFileVersion=6\nTitolo=Città\n"));
     EXPECT_TRUE(solaLettura);
     EXPECT_FALSE(salvaVisibile);
+}
+
+TEST_F(TorbTest, StampaSendsThePagesToTheDefaultQueueAsPdf)
+{
+    PrivateCups cups;
+    if (const QString why = avviaCups(cups); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString why;
+    ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), PrivateCups::kQueue}, &why))
+        << why.toStdString();
+    copiaLayout();
+    auto stampa = righeQr(8);
+    Utente utente;
+    utente.poi(QStringLiteral("AnteprimaForm"), [&](QWidget &w) {
+        clicca(w, "ButtonStampa"); // the options are hidden: straight to the default printer
+        clicca(w, "ButtonChiudi");
+    });
+    stampa->Anteprima();
+    EXPECT_TRUE(utente.finito());
+    ASSERT_TRUE(cups.waitForReceived(1, 30000));
+    const QByteArray dati = cups.received().value(0);
+    EXPECT_TRUE(dati.startsWith("%PDF-")) << dati.left(16).toStdString();
+    const QString pdf = cartella.filePath(QStringLiteral("ricevuto.pdf"));
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dati);
+    }
+    EXPECT_EQ(pagineDelPdf(pdf), QStringLiteral("2"));
+    ASSERT_TRUE(cups.waitForJobs(1));
+    const QList<PrivateCups::Job> lavori = cups.jobs();
+    ASSERT_EQ(lavori.size(), 1);
+    EXPECT_EQ(lavori[0].title, QStringLiteral("Stampa QRCodes"));
+    EXPECT_TRUE(lavori[0].completed());
 }
 
 // ---------------------------------------------------------------- the designer

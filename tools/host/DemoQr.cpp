@@ -1,6 +1,5 @@
-#include "host/DemoQr.h"
-
 #include "host/DemoData.h"
+#include "host/DemoFeatures.h"
 
 #include "dbutil/Database.h"
 #include "dbutil/Statement.h"

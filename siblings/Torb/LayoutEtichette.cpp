@@ -20,6 +20,7 @@ using melvorn::IniFile;
 namespace {
 
 const QString kPagina = QStringLiteral("Pagina");
+constexpr double kDpiMassimi = 600;
 const QString kEtichette = QStringLiteral("Etichette");
 
 // Reads one section's keys, naming the line of whatever it cannot read.
@@ -265,18 +266,26 @@ stampa::Documento LayoutEtichette::Impagina(const RigheStampa &Righe, QStringLis
     for (const Elemento &e : elementi)
         indici.push_back(e.colonna.isEmpty() ? -1 : Righe.Indice(e.colonna));
 
-    // An image shared by several labels is read once.
+    // An image shared by several labels is read once for each box it fills.
     QHash<QString, QImage> immagini;
-    auto immagine = [&immagini](const QString &file) {
-        auto it = immagini.find(file);
+    auto immagine = [&immagini](const QString &file, const QSizeF &boxMm) {
+        const QString chiave = QStringLiteral("%1|%2x%3").arg(file).arg(boxMm.width()).arg(boxMm.height());
+        auto it = immagini.find(chiave);
         if (it == immagini.end()) {
             QImageReader lettore(melvorn::paths::toLocalPath(file));
             lettore.setAutoTransform(true);
             QImage letta = lettore.read();
-            // Black and white codes take a quarter of the memory as grey levels.
-            if (!letta.isNull() && letta.allGray())
-                letta = letta.convertToFormat(QImage::Format_Grayscale8);
-            it = immagini.insert(file, letta);
+            // No print needs more than the box at 600 dpi: a larger image is
+            // scaled down, so that memory follows the labels, not the files.
+            const QSize massimo(int(std::ceil(boxMm.width() / 25.4 * kDpiMassimi)),
+                                int(std::ceil(boxMm.height() / 25.4 * kDpiMassimi)));
+            if (!letta.isNull() && (letta.width() > massimo.width() || letta.height() > massimo.height()))
+                letta = letta.scaled(massimo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            // The print engines take this format as it is; any other is
+            // converted again for every label drawn.
+            if (!letta.isNull() && letta.format() != QImage::Format_RGB32 && !letta.hasAlphaChannel())
+                letta = letta.convertToFormat(QImage::Format_RGB32);
+            it = immagini.insert(chiave, letta);
         }
         return *it;
     };
@@ -299,7 +308,7 @@ stampa::Documento LayoutEtichette::Impagina(const RigheStampa &Righe, QStringLis
                 foglio->testo(box, valore, e.carattere, e.allineamento);
                 continue;
             }
-            const QImage img = valore.isEmpty() ? QImage() : immagine(valore);
+            const QImage img = valore.isEmpty() ? QImage() : immagine(valore, e.mm.size());
             if (img.isNull()) {
                 foglio->rettangolo(box, 0.2, Qt::gray); // the place of an image that cannot be read
                 if (!ImmaginiIlleggibili.contains(valore))

@@ -34,7 +34,8 @@ struct RigheStampa;
 //                       (Sinistra, Centro, Destra)
 //
 // An image's column holds the path of its file; it is drawn whole, keeping
-// its proportions, centred in its box. Rows fill the labels left to right,
+// its proportions, centred in its box (with no more pixels than the box
+// takes at 600 dpi). Rows fill the labels left to right,
 // top to bottom, page after page.
 struct LayoutEtichette
 {

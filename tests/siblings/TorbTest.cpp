@@ -16,6 +16,7 @@
 #include "labels/ZemGenQr.h"
 #include "labels/ZemGenQrStampa.h"
 #include "platform/IniFile.h"
+#include "platform/stampa/Documento.h"
 #include "platform/SiblingLibrary.h"
 #include "platform/TorbApi.h"
 #include "platform/Win1252.h"
@@ -588,6 +589,44 @@ TEST(LayoutEtichette, TheShippedLayoutAndTheFaultsNamedByLine)
         testo.replace(c.da, c.a);
         EXPECT_EQ(::torb::VerificaLayout(testo).value_or(QStringLiteral("<readable>")), c.errore);
     }
+}
+
+TEST(LayoutEtichette, LabelsFillTheSheetsAndImagesKeepNoMorePixelsThanTheBoxNeeds)
+{
+    QTemporaryDir dir;
+    const QString grande = dir.filePath(QStringLiteral("grande.png"));
+    QImage immagine(2000, 1000, QImage::Format_RGB32);
+    immagine.fill(Qt::white);
+    ASSERT_TRUE(immagine.save(grande));
+    ::torb::LayoutEtichette layout;
+    ASSERT_EQ(::torb::LeggiLayout(IniFile(QStringLiteral(MELVORN_ZEMGENQR_LBL)), layout), std::nullopt);
+    ::torb::RigheStampa righe;
+    righe.colonne = QStringList{QStringLiteral("PROGRESSIVO"), QStringLiteral("CODICE"), QStringLiteral("IMMAGINE")};
+    righe.numeriche = {true, false, false};
+    for (int i = 1; i <= 30; ++i)
+        righe.righe.push_back({QString::number(i), QStringLiteral("C%1").arg(i), i == 30 ? dir.filePath(QStringLiteral("manca.jpg")) : grande});
+    QStringList illeggibili;
+    const stampa::Documento documento = layout.Impagina(righe, illeggibili);
+    ASSERT_EQ(documento.pagine(), 2); // 28 labels a sheet
+    EXPECT_EQ(illeggibili, QStringList{dir.filePath(QStringLiteral("manca.jpg"))});
+    const auto &primo = documento.pagina(0).elementi();
+    ASSERT_EQ(primo.size(), 56u);
+    // The 30 mm box at 600 dpi takes 709 pixels; the image keeps its proportions, centred.
+    EXPECT_EQ(primo[0].immagine.size(), QSize(709, 354));
+    EXPECT_EQ(primo[0].immagine.format(), QImage::Format_RGB32);
+    EXPECT_EQ(primo[0].mm.left(), 15);
+    EXPECT_EQ(primo[0].mm.width(), 30);
+    EXPECT_NEAR(primo[0].mm.center().y(), 8.5 + 3 + 15, 1e-9);
+    EXPECT_NEAR(primo[0].mm.height(), 15, 0.05);
+    EXPECT_EQ(primo[1].testo, QStringLiteral("C1"));
+    EXPECT_EQ(primo[1].mm, QRectF(6, 8.5 + 33.5, 48, 5));
+    // The fifth label starts the second row.
+    EXPECT_EQ(primo[9].testo, QStringLiteral("C5"));
+    EXPECT_EQ(primo[9].mm, QRectF(6, 8.5 + 40 + 33.5, 48, 5));
+    // The image that cannot be read leaves its box drawn empty.
+    const auto &secondo = documento.pagina(1).elementi();
+    EXPECT_EQ(secondo[2].tipo, stampa::Pagina::Elemento::Tipo::Rettangolo);
+    EXPECT_EQ(secondo[3].testo, QStringLiteral("C30"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "attendance/PresenzeControlForm.h"
 #include "context/FinestraFunzione.h"
 #include "scan/MelvornTimeForm.h"
+#include "xlstemplates/ZemXlsTemplateForm.h"
 
 namespace melvorn::entry {
 
@@ -42,7 +43,7 @@ TFinestraFunzione *CreaZemListaForm(TDataModuleMelvorn &DataModule)
 
 TFinestraFunzione *CreaZemXlsTemplateForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Zem XLS Template"));
+    return new xlstemplates::TZemXlsTemplateForm(DataModule);
 }
 
 TFinestraFunzione *CreaInizializzazioniForm(TDataModuleMelvorn &DataModule)

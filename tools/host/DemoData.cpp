@@ -1,4 +1,5 @@
 #include "host/DemoData.h"
+#include "host/DemoXlsTemplates.h"
 
 #include "attendance/AnnoMese.h"
 #include "dbutil/Database.h"
@@ -455,6 +456,7 @@ void createMainDatabase(const QString &path, const DemoSize &size, const QDate &
         db::runStatements(db, schema::externalTablesStatements());
         TKVTGrid::CreaTabelle(db);
         fillDemoData(db, size, today);
+        fillDemoXlsTemplates(db, today);
     });
 }
 

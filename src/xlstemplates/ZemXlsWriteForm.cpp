@@ -183,8 +183,8 @@ void TZemXlsWriteForm::MostraRiga()
 void TZemXlsWriteForm::Ok()
 {
     // Every changed input is checked before any of them is written.
-    std::vector<std::pair<const Input *, db::Value>> valori;
-    for (const Input &in : d->input) {
+    std::vector<std::pair<Input *, db::Value>> valori;
+    for (Input &in : d->input) {
         if (!in.cambiato() || (in.edit && in.edit->isReadOnly()))
             continue;
         db::Value v;
@@ -221,8 +221,14 @@ void TZemXlsWriteForm::Ok()
         }
         valori.emplace_back(&in, v);
     }
-    for (const auto &[in, v] : valori)
+    // What the row holds now is what the inputs show.
+    for (const auto &[in, v] : valori) {
         d->riga.setValue(in->campo, v);
+        if (in->casella)
+            in->spuntataMostrata = in->casella->isChecked();
+        else
+            in->testoMostrato = in->edit->text();
+    }
     d->riga.post();
     if (Conferma())
         accept();

@@ -1,11 +1,8 @@
-#include "host/DemoXlsTemplates.h"
+#include "host/DemoFeatures.h"
+#include "host/DemoLayout.h"
 
 #include "dbutil/Database.h"
 #include "dbutil/Transaction.h"
-#include "grid/AspettoGriglia.h"
-#include "grid/KVTGrid.h"
-#include "host/DemoData.h"
-#include "platform/Colori.h"
 #include "xlstemplates/ZemXlsFieldData.h"
 #include "xlstemplates/ZemXlsTemplateData.h"
 #include "xlstemplates/ZemXlsWorkSheetsData.h"
@@ -71,23 +68,6 @@ std::vector<Template> templates()
     };
 }
 
-// Caption and width of each column, in the order shown.
-struct Colonna
-{
-    const char *campo;
-    const char *titolo;
-    int larghezza;
-};
-
-void salvaAspetto(db::Database &db, int situazione, const QString &tabella, const std::vector<Colonna> &colonne)
-{
-    std::vector<grid::ColonnaAspetto> aspetto;
-    for (const Colonna &c : colonne)
-        aspetto.push_back({QString::fromLatin1(c.campo), tabella + QLatin1Char('.') + QString::fromLatin1(c.campo),
-                           QString::fromUtf8(c.titolo), c.larghezza, colori::clWindow, true});
-    grid::SalvaAspetto(db, QStringLiteral("STOASP1"), {kCodiceProgetto, situazione, kDemoUser}, aspetto, {});
-}
-
 } // namespace
 
 void fillDemoXlsTemplates(db::Database &db, const QDate &today)
@@ -136,32 +116,41 @@ void fillDemoXlsTemplates(db::Database &db, const QDate &today)
     }
     guard.commit();
 
-    salvaAspetto(db, 7, QStringLiteral("ZEMXLSTEMPLATE"),
-                 {{"ID", "ID", 40},
-                  {"NOMETEMPLATE", "Nome template", 170},
-                  {"ATTIVO", "Attivo", 45},
-                  {"PERCORSOENOMEFILE", "Percorso e nome file", 290},
-                  {"NOMETABELLAFB", "Tabella FB", 130},
-                  {"DATAORACREAZIONE", "Creato il", 125},
-                  {"TIPO", "Tipo", 35},
-                  {"RIGAINIZIODATI", "Riga inizio", 70},
-                  {"COLONNACONTROLLOFINEDATI", "Col. fine dati", 85},
-                  {"TABELLACONIDCHIAVEPRIMARIA", "Con ID", 50},
-                  {"NOMECAMPOIDCHIAVEPRIMARIA", "Campo ID", 80},
-                  {"NOMEGENERATOREAPPOGGIO", "Generatore appoggio", 200},
-                  {"CAMPOCONNOMEFILE", "Campo con nome file", 130},
-                  {"CAMPOCONNOMESHEET", "Campo con nome sheet", 130}});
-    salvaAspetto(db, 8, QStringLiteral("ZEMXLSWORKSHEETS"),
-                 {{"ID", "ID", 40}, {"IDTEMPLATE", "ID template", 75}, {"NOMEWORKSHEET", "Nome worksheet", 220}});
-    salvaAspetto(db, 9, QStringLiteral("ZEMXLSFIELD"),
-                 {{"ID", "ID", 40},
-                  {"IDTEMPLATE", "ID template", 75},
-                  {"COLONNAABBINATAALCAMPO", "Colonna", 55},
-                  {"CAMPOCOLLEGATO", "Campo collegato", 140},
-                  {"TIPOCAMPO", "Tipo campo", 75},
-                  {"CELLAVERIFICA", "Cella verifica", 85},
-                  {"VALOREVERIFICA", "Valore verifica", 100},
-                  {"CONTROLLODUPLICAZ", "Controllo duplicaz.", 110}});
+    // The template window's grids: templates, worksheets, fields.
+    seedGridLayout(db, 7, QStringLiteral("SELECT * FROM ZEMXLSTEMPLATE"),
+                   {
+                       {"ID", "ID", 40},
+                       {"NOMETEMPLATE", "Nome template", 170},
+                       {"ATTIVO", "Attivo", 45},
+                       {"PERCORSOENOMEFILE", "Percorso e nome file", 290},
+                       {"NOMETABELLAFB", "Tabella FB", 130},
+                       {"DATAORACREAZIONE", "Creato il", 132},
+                       {"TIPO", "Tipo", 35},
+                       {"RIGAINIZIODATI", "Riga inizio", 70},
+                       {"COLONNACONTROLLOFINEDATI", "Col. fine dati", 85},
+                       {"TABELLACONIDCHIAVEPRIMARIA", "Con ID", 50},
+                       {"NOMECAMPOIDCHIAVEPRIMARIA", "Campo ID", 80},
+                       {"NOMEGENERATOREAPPOGGIO", "Generatore appoggio", 200},
+                       {"CAMPOCONNOMEFILE", "Campo con nome file", 130},
+                       {"CAMPOCONNOMESHEET", "Campo con nome sheet", 130},
+                   });
+    seedGridLayout(db, 8, QStringLiteral("SELECT * FROM ZEMXLSWORKSHEETS"),
+                   {
+                       {"ID", "ID", 40},
+                       {"IDTEMPLATE", "ID template", 75},
+                       {"NOMEWORKSHEET", "Nome worksheet", 220},
+                   });
+    seedGridLayout(db, 9, QStringLiteral("SELECT * FROM ZEMXLSFIELD"),
+                   {
+                       {"ID", "ID", 40},
+                       {"IDTEMPLATE", "ID template", 75},
+                       {"COLONNAABBINATAALCAMPO", "Colonna", 55},
+                       {"CAMPOCOLLEGATO", "Campo collegato", 140},
+                       {"TIPOCAMPO", "Tipo campo", 75},
+                       {"CELLAVERIFICA", "Cella verifica", 85},
+                       {"VALOREVERIFICA", "Valore verifica", 100},
+                       {"CONTROLLODUPLICAZ", "Controllo duplicaz.", 110},
+                   });
 }
 
 } // namespace melvorn::demo

@@ -119,12 +119,12 @@ void fillDemoXlsTemplates(db::Database &db, const QDate &today)
     // The template window's grids: templates, worksheets, fields.
     seedGridLayout(db, 7, QStringLiteral("SELECT * FROM ZEMXLSTEMPLATE"),
                    {
-                       {"ID", "ID", 40},
+                       {"ID", "Numero", 55},
                        {"NOMETEMPLATE", "Nome template", 170},
                        {"ATTIVO", "Attivo", 45},
                        {"PERCORSOENOMEFILE", "Percorso e nome file", 290},
                        {"NOMETABELLAFB", "Tabella FB", 130},
-                       {"DATAORACREAZIONE", "Creato il", 132},
+                       {"DATAORACREAZIONE", "Creato il", 145},
                        {"TIPO", "Tipo", 35},
                        {"RIGAINIZIODATI", "Riga inizio", 70},
                        {"COLONNACONTROLLOFINEDATI", "Col. fine dati", 85},
@@ -136,13 +136,13 @@ void fillDemoXlsTemplates(db::Database &db, const QDate &today)
                    });
     seedGridLayout(db, 8, QStringLiteral("SELECT * FROM ZEMXLSWORKSHEETS"),
                    {
-                       {"ID", "ID", 40},
+                       {"ID", "Numero", 55},
                        {"IDTEMPLATE", "ID template", 75},
                        {"NOMEWORKSHEET", "Nome worksheet", 220},
                    });
     seedGridLayout(db, 9, QStringLiteral("SELECT * FROM ZEMXLSFIELD"),
                    {
-                       {"ID", "ID", 40},
+                       {"ID", "Numero", 55},
                        {"IDTEMPLATE", "ID template", 75},
                        {"COLONNAABBINATAALCAMPO", "Colonna", 55},
                        {"CAMPOCOLLEGATO", "Campo collegato", 140},

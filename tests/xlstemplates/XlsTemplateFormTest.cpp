@@ -27,6 +27,10 @@ using messages::RecordedMessage;
 using Messaggi = std::vector<RecordedMessage>;
 
 const QString kUtenteDitta = QStringLiteral(" - Utente: Demo - Ditta: Dell'Orto S.r.l.");
+const QString kUltimoWorksheet = QStringLiteral(
+    "Il worksheet corrente è l'ultimo del template corrente, che è ATTIVO.\r\nUn template ATTIVO non può rimanere senza worksheet");
+const QString kUltimoField = QStringLiteral(
+    "Il field corrente è l'ultimo del template corrente, che è ATTIVO.\r\nUn template ATTIVO non può rimanere senza field");
 
 QStringList lista(std::initializer_list<const char *> testi)
 {
@@ -524,10 +528,7 @@ TEST_F(XlsTemplateFormTest, TheLastWorksheetOrFieldOfAnActiveTemplateStays)
     premi("ButtonEliminaWorksheet");
     premi("ButtonEliminaField");
     EXPECT_EQ(recorder.messages(),
-              (Messaggi{nonConsentita(QStringLiteral("Il worksheet corrente è l'ultimo del template corrente, che è "
-                                                     "ATTIVO.\r\nUn template ATTIVO non può rimanere senza worksheet")),
-                        nonConsentita(QStringLiteral("Il field corrente è l'ultimo del template corrente, che è "
-                                                     "ATTIVO.\r\nUn template ATTIVO non può rimanere senza field"))}));
+              (Messaggi{nonConsentita(kUltimoWorksheet), nonConsentita(kUltimoField)}));
     EXPECT_EQ(righe(QStringLiteral("SELECT COUNT(*) FROM ZEMXLSWORKSHEETS WHERE IDTEMPLATE=1")), lista({"1"}));
 
     // Of an inactive template they go, once confirmed.
@@ -620,10 +621,7 @@ TEST_F(XlsTemplateFormTest, DetailRulesLookAtTheTemplateTheRowBelongsTo)
     premi("ButtonEliminaWorksheet");
     premi("ButtonEliminaField");
     EXPECT_EQ(recorder.messages(),
-              (Messaggi{nonConsentita(QStringLiteral("Il worksheet corrente è l'ultimo del template corrente, che è "
-                                                     "ATTIVO.\r\nUn template ATTIVO non può rimanere senza worksheet")),
-                        nonConsentita(QStringLiteral("Il field corrente è l'ultimo del template corrente, che è "
-                                                     "ATTIVO.\r\nUn template ATTIVO non può rimanere senza field"))}));
+              (Messaggi{nonConsentita(kUltimoWorksheet), nonConsentita(kUltimoField)}));
     EXPECT_EQ(righe(QStringLiteral("SELECT COUNT(*) FROM ZEMXLSWORKSHEETS WHERE IDTEMPLATE=1")), lista({"1"}));
 
     // Template 3 (another file) is chosen; worksheet 10 of template 1 is

@@ -93,13 +93,32 @@ QVariant TKVTGridModel::data(const QModelIndex &index, int role) const
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case Qt::BackgroundRole: {
+        if (const std::optional<std::uint32_t> riga = ColoreDellaRiga(index.row()))
+            return QBrush(colori::toQColor(*riga, m_vista->palette()));
         const std::uint32_t colore = Colore(index.column());
         if (colore == m_coloreGriglia)
             return {};
         return QBrush(colori::toQColor(colore, m_vista->palette()));
     }
+    case Qt::ForegroundRole:
+        if (ColoreDellaRiga(index.row()))
+            return QBrush(Qt::black);
+        return {};
+    case RuoloColoreRiga: return ColoreDellaRiga(index.row()).has_value();
     default: return {};
     }
+}
+
+std::optional<std::uint32_t> TKVTGridModel::ColoreDellaRiga(int riga) const
+{
+    return m_coloreRiga ? m_coloreRiga(*m_query, riga) : std::nullopt;
+}
+
+void TKVTGridModel::SetColoreRiga(ColoreRiga colore)
+{
+    m_coloreRiga = std::move(colore);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 QVariant TKVTGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -11,19 +11,6 @@
 
 namespace melvorn::entry {
 
-namespace {
-
-// Stands in for a feature window that is not built yet: its caption only.
-TFinestraFunzione *segnaposto(TDataModuleMelvorn &DataModule, const QString &Titolo)
-{
-    auto *finestra = new TFinestraFunzione(DataModule);
-    finestra->setWindowTitle(finestra->Didascalia(Titolo));
-    finestra->resize(900, 600);
-    return finestra;
-}
-
-} // namespace
-
 TFinestraFunzione *CreaZemGenQrForm(TDataModuleMelvorn &DataModule)
 {
     return new labels::TZemGenQrForm(DataModule);

@@ -161,7 +161,7 @@ ShowTorb11UniFormD(std::int32_t user, std::int32_t /*zero*/, const char *request
     } catch (...) {
         melvorn::MostraEccezioneCorrente(fallita);
     }
-    // Objects Qt deletes later would otherwise outlive the call.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Every window and object of the call lived on this stack: nothing of
+    // the library outlives it.
     return esito;
 }

@@ -119,12 +119,9 @@ TZemGenQrForm::TZemGenQrForm(TDataModuleMelvorn &DataModule, QWidget *parent)
     d->generaEStampa = pulsante("ButtonGeneraEStampa", QStringLiteral("Genera e stampa"));
     d->chiudi = pulsante("ButtonChiudi", QStringLiteral("Chiudi"));
 
-    auto *riga = [](QWidget *a, QWidget *b) {
-        auto *l = new QHBoxLayout;
-        l->addWidget(a, 1);
-        l->addWidget(b);
-        return l;
-    }(d->cartella, d->buttonCartella);
+    auto *cartella = new QHBoxLayout;
+    cartella->addWidget(d->cartella, 1);
+    cartella->addWidget(d->buttonCartella);
     auto *scala = new QHBoxLayout;
     scala->addWidget(d->scala);
     scala->addWidget(d->labelDimensione);
@@ -134,7 +131,7 @@ TZemGenQrForm::TZemGenQrForm(TDataModuleMelvorn &DataModule, QWidget *parent)
     campi->addRow(QStringLiteral("N° Fine"), d->numeroFine);
     campi->addRow(QStringLiteral("Cifre formattazione zeri:"), d->formattazione);
     campi->addRow(QStringLiteral("Prefisso:"), d->prefisso);
-    campi->addRow(QStringLiteral("Cartella destinazione:"), riga);
+    campi->addRow(QStringLiteral("Cartella destinazione:"), cartella);
     campi->addRow(QStringLiteral("Scala:"), scala);
     campi->addRow(QString(), d->editaReport);
     auto *pulsanti = new QHBoxLayout;

@@ -11,7 +11,11 @@ TRispostaQuery::TRispostaQuery(db::Database &Database, db::Transaction &Transact
     connect(&m_query, &TIBQuery::RigheArrivate, this, &TRispostaQuery::RigheArrivate);
 }
 
-TRispostaQuery::~TRispostaQuery() = default;
+TRispostaQuery::~TRispostaQuery()
+{
+    // The query closes silently: whoever listened is going too.
+    disconnect(&m_query, nullptr, this, nullptr);
+}
 
 void TRispostaQuery::Open()
 {

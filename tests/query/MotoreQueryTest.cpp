@@ -252,8 +252,9 @@ TEST_P(MotoreQueryCasi, StatementAndRows)
     TMotoreQuery motore(c.utente, tr, lista, QStringLiteral("ORDINI"), c.livello, QStringLiteral("Ditta"), {}, {});
 
     const bool riuscita = motore.EseguiInterrogazione(c.livello, lista, QStringLiteral("ORDINI"), risposta, c.affiancata);
-    if (!c.sql.isEmpty())
+    if (!c.sql.isEmpty()) {
         EXPECT_EQ(risposta.SQL(), c.sql);
+    }
     if (c.fallisce) {
         EXPECT_FALSE(riuscita);
         EXPECT_FALSE(risposta.Active());

@@ -11,7 +11,6 @@
 #include "dbutil/Database.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
-#include "platform/MessageRecorder.h"
 #include "platform/Win1252.h"
 #include "query/CostruttoreSql.h"
 #include "query/IBFQuerForm.h"
@@ -21,14 +20,13 @@
 #include "query/RispostaQuery.h"
 
 #include "PlainFirebird.h"
+#include "WindowBench.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLayout>
 #include <QDate>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -405,23 +403,10 @@ void BM_IsqlRowcount(benchmark::State &state)
     }
     double motore = 0;
     for (auto _ : state) {
-        QProcess isql;
-        isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), kUser,
-                                               QStringLiteral("-password"), kPassword, QStringLiteral("-ch"),
-                                               QStringLiteral("WIN1252"), f.path, QStringLiteral("-i"), script});
-        if (!isql.waitForFinished(600'000)) {
-            state.SkipWithError("isql-fb did not finish");
+        const auto secondi = bench::isqlElapsed(state, f.path, script, QStringLiteral("Rossi"));
+        if (!secondi)
             return;
-        }
-        const QString output = QString::fromLocal8Bit(isql.readAll());
-        const auto elapsed = QRegularExpression(QStringLiteral("Elapsed time\\s*=\\s*([0-9.]+)")).match(output);
-        if (!elapsed.hasMatch() || !output.contains(QStringLiteral("Rossi"))) {
-            std::fprintf(stderr, "%s\n", qPrintable(output.left(4000)));
-            state.SkipWithError("isql-fb failed (output above)");
-            return;
-        }
-        motore += elapsed.captured(1).toDouble();
+        motore += *secondi;
     }
     state.counters["isql_elapsed_ms"] = motore * 1000.0 / double(state.iterations());
 }
@@ -442,16 +427,4 @@ BENCHMARK(BM_PlainUnionePrimaPagina)->Arg(10'000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PlainUnionePrimaPagina)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_IsqlRowcount)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
-int main(int argc, char **argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // A failure the window would show must not wait for a user.
-    messages::ScopedMessageRecorder recorder;
-    if (const int failed = bench::runBenchmarks(argc, argv))
-        return failed;
-    for (const messages::RecordedMessage &m : recorder.messages())
-        std::fprintf(stderr, "shown: %s\n", qPrintable(m.text));
-    return recorder.messages().empty() ? 0 : 1;
-}
+int main(int argc, char **argv) { return bench::runWindowBenchmarks(argc, argv); }

@@ -447,6 +447,8 @@ void TIBLQueryForm::ButtonChiudiClick()
 
 void TIBLQueryForm::Panel5Resize()
 {
+    if (!DBGrid1 || !DBGrid2)
+        return;
     LarghezzaCondizione = (DBGrid1->width() - 230) / 8 + 1;
     LarghezzaDato = (DBGrid2->width() - 270) / 8 + 1;
     DBGrid1->setColumnWidth(TListaCampi::ColCondizione, LarghezzaPixel(DBGrid1, LarghezzaCondizione));

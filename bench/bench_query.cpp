@@ -415,8 +415,8 @@ void BM_IsqlRowcount(benchmark::State &state)
 
 BENCHMARK(BM_EseguiQueryPrimaPagina)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_PlainPrimaPagina)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
-BENCHMARK(BM_PassaARisposta)->Arg(10'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
-BENCHMARK(BM_DisegnaRisposta)->Arg(10'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_PassaARisposta)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_DisegnaRisposta)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_ConteggioFinoAllUltimoGruppo)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ConteggioFinoAllUltimoGruppo)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainTuttiIGruppi)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(50);

@@ -281,7 +281,7 @@ void TIBLQueryForm::CostruisciFinestra()
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     DBGrid1->setColumnWidth(TListaCampi::ColNome, LarghezzaPixel(DBGrid1, 21));
-    DBGrid1->setColumnWidth(TListaCampi::ColMostra, LarghezzaPixel(DBGrid1, 2));
+    DBGrid1->setColumnWidth(TListaCampi::ColMostra, LarghezzaPixel(DBGrid1, 1));
     DBGrid1->horizontalHeader()->setStretchLastSection(false);
     griglie->addWidget(DBGrid1);
 

@@ -165,7 +165,7 @@ TEST_F(QueryFormTest, OpensOnTheTableWithAFieldListOfItsFields)
         for (int r = 0; r < 12; ++r)
             EXPECT_EQ(campi.Riga(r), (RigaCampo{r + 1, nomi[r], 1, QString()}));
 
-        // The field list in the Part's colours; the answer hidden.
+        // The field list in its rows' colours; the answer hidden.
         QTableView *g = lista(f);
         EXPECT_TRUE(g->isVisible());
         EXPECT_TRUE(g->isColumnHidden(TListaCampi::ColNumero));

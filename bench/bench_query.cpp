@@ -4,7 +4,8 @@
 // - "&Esegui Query" to the first page in the answer's model (contains-match
 //   on the customer's name), with the heap in use after it for both sizes;
 //   the switch to the answer view and its paint as figures of their own;
-// - a count per customer and year, to its last group;
+// - a count per customer and year, to its last group, taking turns with the
+//   plain peer in each iteration;
 // - a union of two queries, to its first page;
 // - last, isql-fb running the first statement under SET ROWCOUNT.
 // The plain peers keep the values they read, as a client showing them would.
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -205,6 +207,7 @@ void BM_EseguiQueryPrimaPagina(benchmark::State &state)
     const std::int64_t righe = state.range(0);
     const double base = heapMB();
     Finestra f(righe, listaCercaCliente());
+    f.form->EseguiQuery(); // one run before the clock
     double heap = 0;
     for (auto _ : state) {
         if (!f.form->EseguiQuery()) {
@@ -252,33 +255,13 @@ void BM_DisegnaRisposta(benchmark::State &state)
         f.risposta()->viewport()->repaint();
 }
 
-void BM_ConteggioFinoAllUltimoGruppo(benchmark::State &state)
-{
-    const std::int64_t righe = state.range(0);
-    Finestra f(righe, listaConteggio());
-    int gruppi = 0;
-    for (auto _ : state) {
-        if (!f.form->EseguiQuery()) {
-            state.SkipWithError("the query failed");
-            return;
-        }
-        f.form->TabRispTmp().CaricaTutto();
-        state.PauseTiming();
-        gruppi = f.risposta()->model()->rowCount();
-        if (f.form->TabRispTmp().SQL().join(QLatin1Char('\n')) != sqlConteggio(righe)) {
-            state.SkipWithError("not the expected statement");
-            return;
-        }
-        state.ResumeTiming();
-    }
-    state.counters["groups"] = gruppi;
-}
-
 void BM_UnionePrimaPagina(benchmark::State &state)
 {
     const std::int64_t righe = state.range(0);
     Finestra f(righe, listaUnione(righe));
-    // The window's side-by-side flag: the list holds a second query.
+    // The window's side-by-side flag: the list holds a second query. One
+    // run before the clock.
+    f.form->Motore()->EseguiInterrogazione(0, f.form->TabIntTmp(), ordini(righe), f.form->TabRispTmp(), true);
     for (auto _ : state) {
         if (!f.form->Motore()->EseguiInterrogazione(0, f.form->TabIntTmp(), ordini(righe), f.form->TabRispTmp(), true)) {
             state.SkipWithError("the union failed");
@@ -353,6 +336,7 @@ std::vector<std::vector<Cella>> leggiPlain(const QString &sql, std::int64_t mass
 void BM_PlainPrimaPagina(benchmark::State &state)
 {
     const QString sql = sqlCercaCliente(state.range(0));
+    leggiPlain(sql, kPagina); // one run before the clock
     for (auto _ : state) {
         auto pagina = leggiPlain(sql, kPagina);
         benchmark::DoNotOptimize(pagina.data());
@@ -361,21 +345,55 @@ void BM_PlainPrimaPagina(benchmark::State &state)
     }
 }
 
-void BM_PlainTuttiIGruppi(benchmark::State &state)
+// The count to its last group and the plain fetch of all groups take turns
+// in each iteration, each going first every other time: a run of a million
+// rows leaves the engine's and the system's caches warmer for whoever
+// follows. The benchmark's time is ours; the peer's is a counter.
+void BM_ConteggioFinoAllUltimoGruppo(benchmark::State &state)
 {
-    const QString sql = sqlConteggio(state.range(0));
-    size_t gruppi = 0;
-    for (auto _ : state) {
-        auto tutti = leggiPlain(sql, std::numeric_limits<std::int64_t>::max());
-        benchmark::DoNotOptimize(tutti.data());
-        gruppi = tutti.size();
+    const std::int64_t righe = state.range(0);
+    Finestra f(righe, listaConteggio());
+    const QString sql = sqlConteggio(righe);
+    auto nostro = [&] {
+        if (!f.form->EseguiQuery())
+            return -1;
+        f.form->TabRispTmp().CaricaTutto();
+        return f.risposta()->model()->rowCount();
+    };
+    auto plain = [&] { return int(leggiPlain(sql, std::numeric_limits<std::int64_t>::max()).size()); };
+    const int gruppi = nostro();
+    if (gruppi != plain() || f.form->TabRispTmp().SQL().join(QLatin1Char('\n')) != sql) {
+        state.SkipWithError("not the groups of the expected statement");
+        return;
     }
-    state.counters["groups"] = double(gruppi);
+    double msNostro = 0, msPlain = 0;
+    std::int64_t giri = 0;
+    for (auto _ : state) {
+        double nostroMs = 0;
+        for (int turno = 0; turno < 2; ++turno) {
+            QElapsedTimer t;
+            t.start();
+            if ((turno == 0) == (giri % 2 == 0)) {
+                benchmark::DoNotOptimize(nostro());
+                nostroMs = double(t.nsecsElapsed()) / 1e6;
+            } else {
+                benchmark::DoNotOptimize(plain());
+                msPlain += double(t.nsecsElapsed()) / 1e6;
+            }
+        }
+        msNostro += nostroMs;
+        ++giri;
+        state.SetIterationTime(nostroMs / 1000.0);
+    }
+    state.counters["groups"] = gruppi;
+    state.counters["plain_ms"] = msPlain / double(giri);
+    state.counters["ratio"] = msNostro / msPlain;
 }
 
 void BM_PlainUnionePrimaPagina(benchmark::State &state)
 {
     const QString sql = sqlUnione(state.range(0));
+    leggiPlain(sql, kPagina); // one run before the clock
     for (auto _ : state) {
         auto pagina = leggiPlain(sql, kPagina);
         benchmark::DoNotOptimize(pagina.data());
@@ -417,10 +435,8 @@ BENCHMARK(BM_EseguiQueryPrimaPagina)->Arg(10'000)->Arg(1'000'000)->Unit(benchmar
 BENCHMARK(BM_PlainPrimaPagina)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_PassaARisposta)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_DisegnaRisposta)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
-BENCHMARK(BM_ConteggioFinoAllUltimoGruppo)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_ConteggioFinoAllUltimoGruppo)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainTuttiIGruppi)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_PlainTuttiIGruppi)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ConteggioFinoAllUltimoGruppo)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(50)->UseManualTime();
+BENCHMARK(BM_ConteggioFinoAllUltimoGruppo)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(6)->UseManualTime();
 BENCHMARK(BM_UnionePrimaPagina)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_UnionePrimaPagina)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainUnionePrimaPagina)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(50);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 
 namespace melvorn::db {
 class Database;
@@ -19,5 +20,10 @@ void seedAttendanceLayouts(db::Database &db);
 
 // Scan times (DemoScan.cpp).
 void seedScanLayouts(db::Database &db);
+
+// Labels (DemoLabels.cpp): the list grid's layout, and the templates
+// ZemLista.txt and ZemLabelTerm.txt in the report folder unless they are there.
+void seedLabelsLayouts(db::Database &db);
+void writeLabelTemplates(const QString &reportDir);
 
 } // namespace melvorn::demo

@@ -12,18 +12,6 @@ namespace melvorn {
 
 namespace {
 
-bool numerico(db::FieldKind kind)
-{
-    switch (kind) {
-    case db::FieldKind::SmallInt:
-    case db::FieldKind::Integer:
-    case db::FieldKind::LargeInt:
-    case db::FieldKind::Float:
-    case db::FieldKind::Bcd: return true;
-    default: return false;
-    }
-}
-
 // The record indicator of the current row.
 const QString kIndicatore = QStringLiteral("\u25B6");
 
@@ -89,7 +77,7 @@ QVariant TKVTGridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: return m_query->TestoCampo(index.row(), index.column());
     case Qt::TextAlignmentRole:
-        if (numerico(m_query->Field(index.column()).kind()))
+        if (db::isNumericKind(m_query->Field(index.column()).kind()))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case Qt::BackgroundRole: {

@@ -7,6 +7,8 @@
 #include "dbutil/Transaction.h"
 #include "grid/IBQuery.h"
 #include "grid/KVTGridModel.h"
+#include "grid/PKVTGridForm.h"
+#include "grid/RKVTGridForm.h"
 #include "platform/Messages.h"
 
 #include <QHeaderView>
@@ -107,6 +109,7 @@ TKVTGrid::TKVTGrid(QWidget *parent) : QTableView(parent), m_Modello(new TKVTGrid
     indicatore->setDefaultSectionSize(fontMetrics().height() + 4);
     indicatore->setFixedWidth(fontMetrics().height());
     connect(m_Modello, &QAbstractItemModel::modelReset, this, [this] { StrutturaCambiata(); });
+    PreparaComandi();
 }
 
 TKVTGrid::~TKVTGrid()
@@ -418,6 +421,8 @@ QModelIndex TKVTGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
 void TKVTGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_UltimoCampo = current.column();
     if (!m_Query)
         return;
     try {

@@ -233,6 +233,10 @@ private:
     bool CaricaPosizioneRicerca();
     void SalvaPosizioneRicerca();
     bool Permessa(int Campo);
+    // The own layout := the user Da's, in one transaction; false (shown)
+    // when the database refused either step.
+    bool CopiaAspetto(db::Database &Database, int Da);
+    void RicaricaPersonalizza();
 
     TKVTGridModel *m_Modello;
     QPointer<TIBQuery> m_Query;

@@ -764,13 +764,24 @@ void TKVTGrid::AzzeraAspetto()
         guardia.commit();
     } catch (const db::DbError &e) {
         MostraErrore(QStringLiteral("Fallito azzeramento aspetto griglia:\r") + e.message());
+        RicaricaPersonalizza();
         return;
     }
     try {
         RiapriDatiAspetto();
         SalvaAspetto();
-        if (m_FormPersonalizza)
-            m_FormPersonalizza->CaricaGriglia();
+    } catch (const db::DbError &e) {
+        MostraErrore(QStringLiteral("Operazione fallita\r\n\r\n") + e.message());
+    }
+    RicaricaPersonalizza();
+}
+
+void TKVTGrid::RicaricaPersonalizza()
+{
+    if (!m_FormPersonalizza)
+        return;
+    try {
+        m_FormPersonalizza->CaricaGriglia();
     } catch (const db::DbError &e) {
         MostraErrore(QStringLiteral("Operazione fallita\r\n\r\n") + e.message());
     }
@@ -781,19 +792,16 @@ void TKVTGrid::AcquisisciAspettoDa()
     db::Database *d = DatabaseTabelle();
     if (!m_Query || !d)
         return;
-    const QString tabella = TabellaAspettoGriglia;
-    const QString progetto = QString::number(CodiceProgetto);
-    const QString situazione = QString::number(SituazioneMemorizzata());
-    const QString utente = QString::number(Utente);
     QStringList utenti;
     try {
         db::Transaction tr(*d, db::kConcurrencyNowait);
         db::Statement st(tr, QStringList{QStringLiteral("SELECT DISTINCT"), QStringLiteral("  CODICEUTENTE"),
-                                         QStringLiteral("FROM"), QStringLiteral("  ") + tabella, QStringLiteral("WHERE"),
-                                         QStringLiteral("  CODICEPROGETTO=") + progetto, QStringLiteral("  AND"),
-                                         QStringLiteral("  CODICESITUAZIONE=") + situazione, QStringLiteral("  AND"),
-                                         QStringLiteral("  CODICEUTENTE<>") + utente, QStringLiteral("ORDER BY"),
-                                         QStringLiteral("CODICEUTENTE")});
+                                         QStringLiteral("FROM"), QStringLiteral("  ") + TabellaAspettoGriglia,
+                                         QStringLiteral("WHERE"), QStringLiteral("  CODICEPROGETTO=%1").arg(CodiceProgetto),
+                                         QStringLiteral("  AND"),
+                                         QStringLiteral("  CODICESITUAZIONE=%1").arg(SituazioneMemorizzata()),
+                                         QStringLiteral("  AND"), QStringLiteral("  CODICEUTENTE<>%1").arg(Utente),
+                                         QStringLiteral("ORDER BY"), QStringLiteral("CODICEUTENTE")});
         st.execute();
         while (st.fetch())
             utenti << st.field(0).asString();
@@ -817,49 +825,58 @@ void TKVTGrid::AcquisisciAspettoDa()
     // The dialog's edits of the rows about to go would hold them locked.
     if (m_FormPersonalizza)
         m_FormPersonalizza->AnnullaModifiche();
-    {
-        db::Transaction tr(*d, db::kConcurrencyNowait);
-        db::TransactionGuard guardia(tr);
+    if (CopiaAspetto(*d, *da)) {
         try {
-            db::Statement cancella(tr, QStringList{QStringLiteral("DELETE FROM ") + tabella, QStringLiteral("WHERE"),
-                                                   QStringLiteral("  CODICEPROGETTO=") + progetto, QStringLiteral("  AND"),
-                                                   QStringLiteral("  CODICESITUAZIONE=") + situazione,
-                                                   QStringLiteral("  AND"), QStringLiteral("  CODICEUTENTE=") + utente});
-            cancella.execute();
+            RiapriDatiAspetto();
         } catch (const db::DbError &e) {
-            MostraErrore(QStringLiteral("Fallito azzeramento aspetto griglia:\r") + e.message());
-            return;
+            MostraErrore(QStringLiteral("Operazione fallita\r\n\r\n") + e.message());
         }
-        try {
-            db::Statement copia(tr, QStringList{
-                QStringLiteral("INSERT INTO ") + tabella + QStringLiteral("("), QStringLiteral("CODICEPROGETTO,"),
-                QStringLiteral("CODICESITUAZIONE,"), QStringLiteral("CODICEUTENTE,"), QStringLiteral("NOMECAMPO,"),
-                QStringLiteral("LARGHEZZA,"), QStringLiteral("POSIZIONE,"), QStringLiteral("NOMECOLONNA,"),
-                QStringLiteral("ORDINAMENTO,"), QStringLiteral("VISIBILE,"), QStringLiteral("COLORECOLONNA,"),
-                QStringLiteral("ORIGINE"), QStringLiteral(")"), QStringLiteral("SELECT"),
-                QStringLiteral("  CODICEPROGETTO,"), QStringLiteral("  CODICESITUAZIONE,"),
-                QStringLiteral("  ") + utente + QStringLiteral(" AS CODICEUTENTE,"), QStringLiteral("  NOMECAMPO,"),
-                QStringLiteral("  LARGHEZZA,"), QStringLiteral("  POSIZIONE,"), QStringLiteral("  NOMECOLONNA,"),
-                QStringLiteral("  ORDINAMENTO,"), QStringLiteral("  VISIBILE,"), QStringLiteral("  COLORECOLONNA,"),
-                QStringLiteral("  ORIGINE"), QStringLiteral("FROM"), QStringLiteral("  ") + tabella,
-                QStringLiteral("WHERE"), QStringLiteral("  CODICEPROGETTO=") + progetto, QStringLiteral("  AND"),
-                QStringLiteral("  CODICESITUAZIONE=") + situazione, QStringLiteral("  AND"),
-                QStringLiteral("  CODICEUTENTE=:UTENTESCELTO")});
-            copia.param(QStringLiteral("UTENTESCELTO")) = *da;
-            copia.execute();
-            guardia.commit();
-        } catch (const db::DbError &e) {
-            MostraErrore(QStringLiteral("Fallito copia aspetto griglia:\r") + e.message());
-            return;
-        }
+    }
+    RicaricaPersonalizza();
+}
+
+bool TKVTGrid::CopiaAspetto(db::Database &Database, int Da)
+{
+    const QString tabella = TabellaAspettoGriglia;
+    const QString progetto = QString::number(CodiceProgetto);
+    const QString situazione = QString::number(SituazioneMemorizzata());
+    const QString utente = QString::number(Utente);
+    // Delete and copy in one transaction: a failure of either leaves the own layout.
+    db::Transaction tr(Database, db::kConcurrencyNowait);
+    db::TransactionGuard guardia(tr);
+    try {
+        db::Statement cancella(tr, QStringList{QStringLiteral("DELETE FROM ") + tabella, QStringLiteral("WHERE"),
+                                               QStringLiteral("  CODICEPROGETTO=") + progetto, QStringLiteral("  AND"),
+                                               QStringLiteral("  CODICESITUAZIONE=") + situazione,
+                                               QStringLiteral("  AND"), QStringLiteral("  CODICEUTENTE=") + utente});
+        cancella.execute();
+    } catch (const db::DbError &e) {
+        MostraErrore(QStringLiteral("Fallito azzeramento aspetto griglia:\r") + e.message());
+        return false;
     }
     try {
-        RiapriDatiAspetto();
-        if (m_FormPersonalizza)
-            m_FormPersonalizza->CaricaGriglia();
+        db::Statement copia(tr, QStringList{
+            QStringLiteral("INSERT INTO ") + tabella + QStringLiteral("("), QStringLiteral("CODICEPROGETTO,"),
+            QStringLiteral("CODICESITUAZIONE,"), QStringLiteral("CODICEUTENTE,"), QStringLiteral("NOMECAMPO,"),
+            QStringLiteral("LARGHEZZA,"), QStringLiteral("POSIZIONE,"), QStringLiteral("NOMECOLONNA,"),
+            QStringLiteral("ORDINAMENTO,"), QStringLiteral("VISIBILE,"), QStringLiteral("COLORECOLONNA,"),
+            QStringLiteral("ORIGINE"), QStringLiteral(")"), QStringLiteral("SELECT"),
+            QStringLiteral("  CODICEPROGETTO,"), QStringLiteral("  CODICESITUAZIONE,"),
+            QStringLiteral("  ") + utente + QStringLiteral(" AS CODICEUTENTE,"), QStringLiteral("  NOMECAMPO,"),
+            QStringLiteral("  LARGHEZZA,"), QStringLiteral("  POSIZIONE,"), QStringLiteral("  NOMECOLONNA,"),
+            QStringLiteral("  ORDINAMENTO,"), QStringLiteral("  VISIBILE,"), QStringLiteral("  COLORECOLONNA,"),
+            QStringLiteral("  ORIGINE"), QStringLiteral("FROM"), QStringLiteral("  ") + tabella,
+            QStringLiteral("WHERE"), QStringLiteral("  CODICEPROGETTO=") + progetto, QStringLiteral("  AND"),
+            QStringLiteral("  CODICESITUAZIONE=") + situazione, QStringLiteral("  AND"),
+            QStringLiteral("  CODICEUTENTE=:UTENTESCELTO")});
+        copia.param(QStringLiteral("UTENTESCELTO")) = Da;
+        copia.execute();
+        guardia.commit();
     } catch (const db::DbError &e) {
-        MostraErrore(QStringLiteral("Operazione fallita\r\n\r\n") + e.message());
+        MostraErrore(QStringLiteral("Fallito copia aspetto griglia:\r") + e.message());
+        return false;
     }
+    return true;
 }
 
 } // namespace melvorn

@@ -96,7 +96,9 @@ public:
         db::Value nuovo;
         if (valore.isValid() && !(valore.userType() == QMetaType::QString && valore.toString().isEmpty())) {
             if (m_campi[index.column()] == QLatin1String("NOMECOLONNA")) {
-                nuovo = db::Value(valore.toString());
+                // A caption holds what its column holds (31 characters).
+                const unsigned lunghezza = m_q.columns().at(size_t(index.column())).length;
+                nuovo = db::Value(valore.toString().left(qsizetype(lunghezza)));
             } else {
                 bool ok = false;
                 const qlonglong n = valore.toLongLong(&ok);

@@ -233,6 +233,9 @@ private:
     bool CaricaPosizioneRicerca();
     void SalvaPosizioneRicerca();
     bool Permessa(int Campo);
+    // SalvaAspetto and CaricaAspetto for a command: a failure is shown.
+    bool SalvaAspettoOMostra();
+    void CaricaAspettoOMostra();
     // The own layout := the user Da's, in one transaction; false (shown)
     // when the database refused either step.
     bool CopiaAspetto(db::Database &Database, int Da);

@@ -157,6 +157,26 @@ void TKVTGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+bool TKVTGrid::SalvaAspettoOMostra()
+{
+    try {
+        SalvaAspetto();
+        return true;
+    } catch (const db::DbError &e) {
+        MostraErrore(QStringLiteral("Fallito salvataggio aspetto griglia:\r") + e.message());
+        return false;
+    }
+}
+
+void TKVTGrid::CaricaAspettoOMostra()
+{
+    try {
+        CaricaAspetto();
+    } catch (const std::exception &e) {
+        MostraErrore(testo(e));
+    }
+}
+
 // ---------------------------------------------------------------- popup
 
 void TKVTGrid::PopupAperto()
@@ -257,13 +277,9 @@ void TKVTGrid::StampaGriglia()
 {
     if (!m_Query)
         return;
-    try {
-        // The print job reads the layout as stored.
-        SalvaAspetto();
-    } catch (const db::DbError &e) {
-        MostraErrore(QStringLiteral("Fallito salvataggio aspetto griglia:\r") + e.message());
+    // The print job reads the layout as stored.
+    if (!SalvaAspettoOMostra())
         return;
-    }
     grid::RichiestaStampa r;
     r.CodiceProgetto = CodiceProgetto;
     r.Situazione = SituazioneMemorizzata();
@@ -316,11 +332,7 @@ void TKVTGrid::RicercaCampoCorrente()
     }
     // Whatever ends the dialog, the search is over once it is gone.
     Alzato ricerca(RicercaInCorso);
-    try {
-        SalvaAspetto();
-    } catch (const db::DbError &e) {
-        MostraErrore(QStringLiteral("Fallito salvataggio aspetto griglia:\r") + e.message());
-    }
+    SalvaAspettoOMostra();
 
     m_CampoRicerca = m_Query->FieldName(campo).toUpper();
     m_EspressioneRicerca = EspressioneCampo(campo);
@@ -377,11 +389,7 @@ void TKVTGrid::RicercaCampoCorrente()
         RiapriSenzaRicerca();
     emit OnFineRicerca();
     m_CampoRicerca.clear();
-    try {
-        CaricaAspetto();
-    } catch (const std::exception &e) {
-        MostraErrore(testo(e));
-    }
+    CaricaAspettoOMostra();
 }
 
 bool TKVTGrid::CaricaPosizioneRicerca()
@@ -509,11 +517,7 @@ bool TKVTGrid::RicercaGenerica()
         return true;
     emit OnInizioRicerca();
     RicercaInCorso = true;
-    try {
-        SalvaAspetto();
-    } catch (const db::DbError &e) {
-        MostraErrore(QStringLiteral("Fallito salvataggio aspetto griglia:\r") + e.message());
-    }
+    SalvaAspettoOMostra();
     // Every field, in the columns' order on screen (hidden ones too).
     std::vector<grid::CampoGenerico> campi;
     const QHeaderView *titoli = horizontalHeader();
@@ -597,11 +601,7 @@ void TKVTGrid::AnnullaRicerca()
     emit OnInizioRicerca();
     {
         Alzato ricerca(RicercaInCorso);
-        try {
-            SalvaAspetto();
-        } catch (const db::DbError &e) {
-            MostraErrore(QStringLiteral("Fallito salvataggio aspetto griglia:\r") + e.message());
-        }
+        SalvaAspettoOMostra();
         RiapriSenzaRicerca();
         emit OnFineRicerca();
     }
@@ -666,14 +666,8 @@ void TKVTGrid::ClickTitolo(int Colonna, bool Ctrl)
         s.Origine = espressione;
         s.Posizione = posizione;
     }
-    if (!Permessa(Colonna))
+    if (!Permessa(Colonna) || !SalvaAspettoOMostra())
         return;
-    try {
-        SalvaAspetto();
-    } catch (const db::DbError &e) {
-        MostraErrore(QStringLiteral("Fallito salvataggio aspetto griglia:\r") + e.message());
-        return;
-    }
     try {
         m_Query->Close();
         m_Query->SQL = SQLIniziale;
@@ -696,11 +690,7 @@ void TKVTGrid::PersonalizzaGriglia()
     db::Database *d = DatabaseTabelle();
     if (!m_Query || !d)
         return;
-    try {
-        SalvaAspetto();
-    } catch (const db::DbError &e) {
-        MostraErrore(QStringLiteral("Fallito salvataggio aspetto griglia:\r") + e.message());
-    }
+    SalvaAspettoOMostra();
     std::unique_ptr<TPKVTGridForm> form;
     try {
         form = std::make_unique<TPKVTGridForm>(this, TabellaAspettoGriglia, CodiceProgetto, Utente,
@@ -719,11 +709,7 @@ void TKVTGrid::PersonalizzaGriglia()
     m_FormPersonalizza = form.get();
     form->exec();
     form.reset();
-    try {
-        CaricaAspetto();
-    } catch (const std::exception &e) {
-        MostraErrore(testo(e));
-    }
+    CaricaAspettoOMostra();
 }
 
 void TKVTGrid::RiapriDatiAspetto()

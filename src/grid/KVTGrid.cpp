@@ -235,7 +235,8 @@ void TKVTGrid::PrimaDiAprire()
 {
     if (!m_Query)
         return;
-    if (db::Database *d = DatabaseTabelle())
+    // While the search dialog is up nothing can change the stored keys.
+    if (db::Database *d = DatabaseTabelle(); d && !m_FormRicerca)
         grid::LeggiOrdinamento(*d, TabellaAspettoGriglia, Chiave(), Personalizzati(), m_Ordinamento);
 
     // A statement the window did not rebuild still ends with the lines added
@@ -333,7 +334,12 @@ void TKVTGrid::CaricaAspetto()
     db::Database *d = DatabaseTabelle();
     if (!d)
         return;
-    const std::vector<grid::RigaAspetto> righe = grid::LeggiAspetto(*d, TabellaAspettoGriglia, Chiave());
+    // While the search dialog is up the stored layout cannot change: the
+    // searches' reopenings apply the rows read at the first of them.
+    if (m_FormRicerca && !m_AspettoInRicerca)
+        m_AspettoInRicerca = grid::LeggiAspetto(*d, TabellaAspettoGriglia, Chiave());
+    const std::vector<grid::RigaAspetto> righe =
+        m_FormRicerca ? *m_AspettoInRicerca : grid::LeggiAspetto(*d, TabellaAspettoGriglia, Chiave());
     QHeaderView *titoli = horizontalHeader();
     // Rows come in ascending POSIZIONE: moving each field to its place in
     // turn gives the stored order, the fields without a row after them.

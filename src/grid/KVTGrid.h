@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -262,6 +263,7 @@ private:
     bool m_DataOra = false;
     QString m_Didascalia; // the dialog's caption outside "Generica" mode
     QPointer<TRKVTGridForm> m_FormRicerca;
+    std::optional<std::vector<grid::RigaAspetto>> m_AspettoInRicerca; // read once while the dialog is up
     QTimer *m_Timer = nullptr;
     QPointer<TPKVTGridForm> m_FormPersonalizza;
     QMenu *m_Menu = nullptr;

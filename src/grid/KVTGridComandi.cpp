@@ -341,6 +341,7 @@ void TKVTGrid::RicercaCampoCorrente()
     m_DataOra = kind == db::FieldKind::DateTime;
 
     auto form = std::make_unique<TRKVTGridForm>(this);
+    m_AspettoInRicerca.reset();
     m_FormRicerca = form.get();
     form->EditGenerica->setEnabled(true);
     const bool posizionata = [&] {
@@ -385,6 +386,7 @@ void TKVTGrid::RicercaCampoCorrente()
         MostraErrore(QStringLiteral("Fallito salvataggio posizione ricerca:\r") + e.message());
     }
     form.reset();
+    m_AspettoInRicerca.reset();
     if (esito == TRKVTGridForm::ChiusaConEsc)
         RiapriSenzaRicerca();
     emit OnFineRicerca();

@@ -319,8 +319,8 @@ TEST_F(EntryTest, TheAttendanceGridHasItsPopupSearchAndTitleSorting)
     QHeaderView *titoli = griglia->horizontalHeader();
     int matricola = -1;
     for (int c = 0; c < griglia->model()->columnCount(); ++c)
-        if (griglia->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("MATRICOLA_DIPE"))
-            matricola = c;
+        if (griglia->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("Matricola"))
+            matricola = c; // MATRICOLA_DIPE, as the demo's layout calls it
     ASSERT_GE(matricola, 0);
     // Scrolled to the title, which may stand beyond the window's width.
     griglia->horizontalScrollBar()->setValue(titoli->sectionPosition(matricola));

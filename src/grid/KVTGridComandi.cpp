@@ -94,6 +94,20 @@ private:
     QHeaderView *m_titoli;
 };
 
+// Runs a command of a higher layer when src/entry gave one; its failure is
+// shown and the grid goes on.
+template <typename Comando, typename Richiesta>
+void esegui(const Comando &comando, const Richiesta &r, QWidget *griglia)
+{
+    if (!comando)
+        return;
+    try {
+        comando(r);
+    } catch (const std::exception &e) {
+        messages::error(testo(e), {}, griglia);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- set-up
@@ -256,14 +270,7 @@ void TKVTGrid::ApriStrumentoQuery()
     r.EseguiSubito = false;
     r.FileIni = FileIni;
     r.Utente = Utente;
-    const grid::ComandoQuery &comando = grid::ComandoQueryImpostato();
-    if (!comando)
-        return;
-    try {
-        comando(r);
-    } catch (const std::exception &e) {
-        MostraErrore(testo(e));
-    }
+    esegui(grid::ComandoQueryImpostato(), r, this);
 }
 
 void TKVTGrid::DimezzaLarghezza()
@@ -290,14 +297,7 @@ void TKVTGrid::StampaGriglia()
     r.DatabaseTabelle = DatabaseTabelle();
     r.Font = font();
     r.Griglia = this;
-    const grid::ComandoStampa &comando = grid::ComandoStampaImpostato();
-    if (!comando)
-        return;
-    try {
-        comando(r);
-    } catch (const std::exception &e) {
-        MostraErrore(testo(e));
-    }
+    esegui(grid::ComandoStampaImpostato(), r, this);
 }
 
 // ---------------------------------------------------------------- search

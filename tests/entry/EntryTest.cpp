@@ -194,6 +194,7 @@ TEST_F(EntryTest, DemoWindowsLandOnRecordsUnderReadableCaptions)
     const std::pair<const char *, std::vector<const char *>> casi[] = {
         {"ShowPresenzeControlFormX", {"KVTGrid"}},
         {"ShowMelvornTimeFormX", {"KVTGridTempiConsolidati", "KVTGridLavorazioniAperte"}},
+        {"ShowZemListaFormX", {"KVTGridZemLista"}},
     };
     for (const auto &[nome, griglie] : casi) {
         EXPECT_EQ(export_(nome)(demo::kDemoUser, 1), 0);

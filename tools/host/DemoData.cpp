@@ -468,6 +468,8 @@ void fillDemoData(db::Database &db, const DemoSize &size, const QDate &today)
         importAttendanceMonth(db, today.addMonths(-indietro));
     seedAttendanceLayouts(db);
     seedScanLayouts(db);
+    seedLabelsLayouts(db);
+    fillDemoXlsTemplates(db, today);
 }
 
 void createMainDatabase(const QString &path, const DemoSize &size, const QDate &today)
@@ -528,6 +530,7 @@ DemoEnvironment prepareDemo(const QString &folder, const DemoSize &size, const Q
         createMainDatabase(env.mainDatabase, size, today);
     if (!QFileInfo::exists(env.usersDatabase))
         createUsersDatabase(env.usersDatabase, env.mainDatabase, bin, temp);
+    writeLabelTemplates(bin + QStringLiteral("/Report"));
     return env;
 }
 

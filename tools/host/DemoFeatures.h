@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 
 namespace melvorn::db {
 class Database;
@@ -19,5 +20,16 @@ void seedAttendanceLayouts(db::Database &db);
 
 // Scan times (DemoScan.cpp).
 void seedScanLayouts(db::Database &db);
+
+// Labels (DemoLabels.cpp): the list grid's layout, and the templates
+// ZemLista.txt and ZemLabelTerm.txt in the report folder unless they are there.
+void seedLabelsLayouts(db::Database &db);
+void writeLabelTemplates(const QString &reportDir);
+
+// Spreadsheet import templates (DemoXlsTemplates.cpp): a price list read
+// through two templates of one file (the current one active, with its
+// worksheets and fields; the old one inactive), an active orders template
+// and a customer template not finished yet; the three grids' layouts.
+void fillDemoXlsTemplates(db::Database &db, const QDate &today);
 
 } // namespace melvorn::demo

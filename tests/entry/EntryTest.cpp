@@ -340,6 +340,46 @@ TEST_F(EntryTest, TheAttendanceGridHasItsPopupSearchAndTitleSorting)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(EntryTest, TheAttendanceGridsQueryOpensTheQueryWindowOnItsTable)
+{
+    const auto env = prepare();
+    ASSERT_EQ(export_("ShowPresenzeControlFormX")(demo::kDemoUser, 1), 0);
+    ASSERT_EQ(windows().size(), 1);
+    auto *griglia = windows()[0]->findChild<QTableView *>(QStringLiteral("KVTGrid"));
+    ASSERT_NE(griglia, nullptr);
+    // The query window is looked at, then closed with its own button.
+    watcher.stop();
+    QString titolo;
+    QStringList campi;
+    QTimer utente;
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        QWidget *modale = QApplication::activeModalWidget();
+        if (!modale)
+            return;
+        if (modale->objectName() != QLatin1String("IBLQueryForm")) {
+            dialogs << modale->objectName();
+            modale->close();
+            return;
+        }
+        titolo = modale->windowTitle();
+        const QAbstractItemModel *lista = modale->findChild<QTableView *>(QStringLiteral("DBGrid1"))->model();
+        for (int r = 0; r < lista->rowCount(); ++r)
+            campi << lista->index(r, 1).data().toString();
+        modale->findChild<QPushButton *>(QStringLiteral("ButtonChiudi"))->click();
+    });
+    utente.start(5);
+    griglia->setFocus();
+    QTest::keyClick(griglia, Qt::Key_F8);
+    utente.stop();
+    watcher.start(5);
+    EXPECT_EQ(titolo, QStringLiteral("Query - Ditta: Dell'Orto S.r.l."));
+    EXPECT_TRUE(campi.contains(QStringLiteral("PERIODO_PAGHE_ANNO"))) << campi.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(campi.contains(QStringLiteral("MATRICOLA_DIPE")));
+    EXPECT_TRUE(dialogs.isEmpty());
+    closeAndFree(windows()[0]);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(EntryTest, HostLocaleIsLeftAsItWas)
 {
     const auto env = prepare();

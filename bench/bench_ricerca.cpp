@@ -2,7 +2,7 @@
 // 1,000,000 rows, in one run on one database, each beside a plain fbclient
 // peer that prepares, executes and fetches the same statement:
 // - a starts-with search on an indexed text column (Upper off, no stored
-//   sort key), to the first page, and the grid's own work around it;
+//   sort key), to the first page, and apart the set-up of the dialog;
 // - a contains search and a search on every field that match one row in
 //   10,000, to the last row;
 // - a title double click on a column with an ascending and a descending
@@ -18,7 +18,6 @@
 #include "grid/IBQuery.h"
 #include "grid/KVTGrid.h"
 #include "grid/RKVTGridForm.h"
-#include "grid/RicercaGriglia.h"
 #include "host/DemoData.h"
 #include "platform/MessageRecorder.h"
 
@@ -261,22 +260,17 @@ void BM_PlainStartsWith(benchmark::State &state)
     plain(state, sqlIniziaCon(state.range(0)), TIBQuery::RighePerPagina, TIBQuery::RighePerPagina);
 }
 
-// What a search does besides running its statement: the stored sort and
-// layout read at the reopening, the condition written.
-void BM_GridSearchOwnWork(benchmark::State &state)
+// The grid's set-up of a search, once per dialog: F5 stores the layout,
+// reads the dialog's place and options, builds and shows the dialog; its
+// close stores the place and applies the layout again.
+void BM_GridSearchSetup(benchmark::State &state)
 {
     const std::int64_t righe = state.range(0);
-    db::Database &database = fixture().tabX->IBDatabase1;
-    const grid::ChiaveAspetto chiave{kCodiceProgetto, situazione(righe), demo::kDemoUser};
-    grid::ParametriRicerca p;
-    p.Espressione = tabella(righe) + QStringLiteral(".CODICE");
-    p.Testo = QStringLiteral("AA");
-    p.TipoRicerca = 2;
-    grid::StatoOrdinamento stato;
+    Finestra f(righe);
+    f.griglia->setCurrentIndex(f.griglia->model()->index(0, f.query.FieldIndex(QStringLiteral("CODICE"))));
     for (auto _ : state) {
-        grid::LeggiOrdinamento(database, QStringLiteral("STOASP1"), chiave, {}, stato);
-        benchmark::DoNotOptimize(grid::RigaCondizione(grid::Congiunzione({sqlFinestra(righe)}), p));
-        benchmark::DoNotOptimize(grid::LeggiAspetto(database, QStringLiteral("STOASP1"), chiave));
+        QTimer::singleShot(0, f.griglia, [&f] { f.griglia->FormRicerca()->close(); });
+        f.griglia->RicercaCampoCorrente();
     }
 }
 
@@ -400,7 +394,7 @@ void BM_PlainTitleOrder(benchmark::State &state)
 
 BENCHMARK(BM_GridStartsWith)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_PlainStartsWith)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
-BENCHMARK(BM_GridSearchOwnWork)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_GridSearchSetup)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Iterations(100);
 BENCHMARK(BM_GridContains)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainContains)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GridGeneric)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);

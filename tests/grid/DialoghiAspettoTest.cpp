@@ -417,6 +417,33 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCopia{"Cancel", {"2"}, true, 0, 0}),
     [](const auto &info) { return std::string(info.param.nome); });
 
+TEST_F(LayoutDialogs, ACopyDropsTheDialogsEditsOfTheRowsItReplaces)
+{
+    layoutDi(2, {"'CODICE', 70, 0, 'Cod.', NULL, 1, NULL, 'ARTICOLI.CODICE'"});
+    auto f = aperta();
+    f->riapri();
+    QStringList righe;
+    {
+        Utente utente;
+        utente.poi("PKVTGridForm", [](QWidget *d) {
+            scriviCella(d, QStringLiteral("ID"), "NOMECOLONNA", QStringLiteral("Perso"));
+            premi(d, "ButtonAcqAspettoDa");
+        });
+        utente.poi("AcqAspettoDaKVTGridForm", [](QWidget *d) {
+            figlio<QComboBox>(d, "ComboUtente")->setEditText(QStringLiteral("2"));
+            premi(d, "ButtonConferma");
+        });
+        utente.poi("PKVTGridForm", [&](QWidget *d) {
+            righe = righeDialogo(d);
+            premi(d, "ButtonChiudi");
+        });
+        personalizza(*f->griglia);
+    }
+    EXPECT_EQ(aspetto(), (Rows{"1|CODICE|70|0|Cod.|null|1|null|ARTICOLI.CODICE"}));
+    EXPECT_EQ(righe, QStringList{"CODICE|Cod.||1"});
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
 TEST_F(LayoutDialogs, ACopyTheDatabaseRefusesLeavesTheOwnLayoutWhole)
 {
     layoutDi(2, {"'CODICE', 70, 0, 'Rifiuta', NULL, 1, NULL, 'ARTICOLI.CODICE'"});

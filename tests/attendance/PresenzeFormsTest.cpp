@@ -14,6 +14,7 @@
 #include "dbutil/Transaction.h"
 #include "grid/IBQuery.h"
 #include "grid/KVTGrid.h"
+#include "grid/RKVTGridForm.h"
 #include "host/DemoData.h"
 #include "platform/MessageRecorder.h"
 #include "support/SiblingStandIn.h"
@@ -620,6 +621,53 @@ TEST_F(ControlWindow, PositionAndLayoutAreKeptOnClose)
     apri(std::make_unique<TPresenzeControlForm>(*dataModule));
     EXPECT_EQ(finestra->pos(), QPoint(120, 80));
     EXPECT_EQ(finestra->size(), QSize(1100, 600));
+}
+
+TEST_F(ControlWindow, AfterASearchEndedAnyWayTheGridShowsTheMonthChosen)
+{
+    record(1, 42, precedente);
+    record(2, 43, precedente);
+    record(3, 42, primaAncora);
+    record(4, 45, primaAncora);
+    // The search runs at every key.
+    tmp.exec(QStringLiteral("INSERT INTO SETGRID (CODICEPROGETTO, CODICEUTENTE, ABILITATIMERRIC) VALUES (534, 1, 0)"));
+    const struct
+    {
+        const char *nome;
+        std::function<void(TRKVTGridForm &)> chiudi;
+        QStringList primaAncoraId; // the other month's rows: the search kept, or not
+    } casi[] = {
+        {"Enter", [](TRKVTGridForm &f) { QTest::keyClick(f.EditStringa, Qt::Key_Return); }, {"4"}},
+        {"Esc", [](TRKVTGridForm &f) { QTest::keyClick(f.EditStringa, Qt::Key_Escape); }, {"3", "4"}},
+        {"TitleBar", [](TRKVTGridForm &f) { f.close(); }, {"4"}},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        apri(std::make_unique<TPresenzeControlForm>(*dataModule));
+        TKVTGrid *g = griglia();
+        g->setCurrentIndex(g->model()->index(0, g->SorgenteDati()->FieldIndex(QStringLiteral("MATRICOLA_DIPE"))));
+        QStringList trovati;
+        QTimer utente;
+        utente.setSingleShot(true);
+        QObject::connect(&utente, &QTimer::timeout, [&] {
+            TRKVTGridForm *form = g->FormRicerca();
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->windowTitle(), QStringLiteral("Ricerca su MATRICOLA_DIPE"));
+            QTest::keyClicks(form->EditStringa, QStringLiteral("43"));
+            trovati = colonna("ID");
+            c.chiudi(*form);
+        });
+        utente.start(0);
+        QTest::keyClick(g, Qt::Key_F5);
+        EXPECT_EQ(trovati, QStringList{"2"});
+        EXPECT_FALSE(g->RicercaInCorso);
+        combo("ComboAnno")->setCurrentText(QString::number(primaAncora.Anno()));
+        combo("ComboMese")->setCurrentIndex(primaAncora.Mese() - 1);
+        EXPECT_EQ(colonna("ID"), c.primaAncoraId);
+        EXPECT_EQ(g->SQLIniziale.mid(7, 1), QStringList{QStringLiteral("  PERIODO_PAGHE_ANNO=%1").arg(primaAncora.Anno())});
+        finestra->close();
+    }
+    EXPECT_TRUE(recorder.messages().empty());
 }
 
 TEST(MesePrecedente, IsTheMonthBeforeToday)

@@ -36,7 +36,9 @@ constexpr int kMassimoElencati = 10;
 QString colonnaNonLeggibile(db::Transaction &tr, std::int32_t id, const QStringList &colonne)
 {
     for (const QString &colonna : colonne) {
-        db::Statement st(tr, QStringLiteral("SELECT \"%1\" FROM ZEMDIP WHERE ID=:ID").arg(QString(colonna).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+        const QString quotata = QLatin1Char('"') + QString(colonna).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+            + QLatin1Char('"');
+        db::Statement st(tr, QStringLiteral("SELECT %1 FROM ZEMDIP WHERE ID=:ID").arg(quotata));
         st.param(QStringLiteral("ID")) = id;
         st.execute();
         try {

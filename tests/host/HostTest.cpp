@@ -1,6 +1,8 @@
 #include "attendance/AttendanceError.h"
 #include "attendance/OrariContratto.h"
+#include "attendance/PresenzeControlForm.h"
 #include "dbutil/Database.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "grid/KVTGrid.h"
@@ -242,13 +244,19 @@ TEST(MelvornHost, EndsOnSigtermSavingTheLayoutAndDetaching)
 {
     QTemporaryDir dir;
     const demo::DemoEnvironment env = demo::prepareDemo(dir.path());
-    const QString layout = QStringLiteral("SELECT COUNT(*) FROM STOASP1 WHERE CODICEPROGETTO=534 AND CODICEUTENTE=%1")
-                               .arg(demo::kDemoUser);
+    // The attendance grid's layout as the user has never stored one: the
+    // window stores it as it closes.
+    const QString griglia = QStringLiteral("FROM STOASP1 WHERE CODICEPROGETTO=534 AND CODICEUTENTE=%1"
+                                           " AND ABS(CODICESITUAZIONE)=%2")
+                                .arg(demo::kDemoUser)
+                                .arg(attendance::TPresenzeControlForm::SituazioneGriglia);
+    const QString layout = QStringLiteral("SELECT COUNT(*) ") + griglia;
     const QString position = QStringLiteral("SELECT COUNT(*) FROM STOPOS1 WHERE CODICEPROGETTO=534 AND CODICEUTENTE=%1")
                                  .arg(demo::kDemoUser);
     {
         db::Database main;
         main.attach(env.mainDatabase, test::kUser, test::kPassword);
+        db::runStatements(main, {QStringLiteral("DELETE ") + griglia});
         ASSERT_EQ(rows(main, layout), QStringList{QStringLiteral("0")});
         ASSERT_EQ(rows(main, position), QStringList{QStringLiteral("0")});
     }

@@ -16,7 +16,8 @@ namespace {
 // identifiers are accepted, so that a request can never carry SQL.
 bool identificatore(const QString &nome)
 {
-    static const QRegularExpression valido(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
+    // \z: "$" would also take a name that ends with a line break.
+    static const QRegularExpression valido(QStringLiteral("\\A[A-Za-z][A-Za-z0-9_$]{0,30}\\z"));
     return valido.match(nome).hasMatch();
 }
 

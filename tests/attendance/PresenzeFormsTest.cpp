@@ -269,6 +269,42 @@ TEST_F(ImportDialog, AFailedRunWritesNothingAndReturnsToTheChoices)
     EXPECT_EQ(static_cast<QDialog *>(finestra.get())->result(), QDialog::Rejected);
 }
 
+// ---------------------------------------------------------------- an employee that cannot be read
+
+// Neri Luca's fiscal code is a character the connection's WIN1252 cannot
+// carry: the engine refuses his row half-way through the list. No window
+// offers the employees read before it as if they were all of them.
+TEST_F(FinestrePresenze, AnEmployeeThatCannotBeReadIsNamedAndNoPartOfTheListIsOffered)
+{
+    tmp.exec({QStringLiteral("ALTER TABLE ZEMDIP DROP CODICE_FISCALE"),
+              QStringLiteral("ALTER TABLE ZEMDIP ADD CODICE_FISCALE VARCHAR(16) CHARACTER SET UTF8")});
+    tmp.exec(QStringLiteral("UPDATE ZEMDIP SET CODICE_FISCALE = _UTF8 x'C581' WHERE ID = 4"));
+    const Messaggi fallita{{Kind::Error, QStringLiteral("Errore"),
+                            QStringLiteral("Operazione fallita\r\n\r\n"
+                                           "arithmetic exception, numeric overflow, or string truncation\n"
+                                           "-Cannot transliterate character between character sets\r\n"
+                                           "Dipendente Neri Luca (matricola 45, ID 4) non leggibile: campo CODICE_FISCALE")}};
+
+    apri(std::make_unique<TPresenzeImportForm>(*tabX, kDicembre));
+    EXPECT_EQ(recorder.messages(), fallita);
+    EXPECT_EQ(testi(*widget<QListWidget>(QStringLiteral("CheckListDipendenti"))), QStringList());
+    EXPECT_FALSE(widget<QPushButton>(QStringLiteral("ButtonOk"))->isEnabled());
+    finestra.reset();
+
+    recorder.clear();
+    apri(std::make_unique<TPresenzeExportForm>(*tabX, kDicembre));
+    EXPECT_EQ(recorder.messages(), fallita);
+    EXPECT_EQ(testi(*combo("ComboCodiceDitta")), QStringList());
+    finestra.reset();
+
+    recorder.clear();
+    apri(std::make_unique<TPresenzeControlForm>(*dataModule));
+    EXPECT_EQ(recorder.messages(), fallita);
+    EXPECT_EQ(testi(*combo("ComboDipendente")), QStringList{QString()});
+    finestra.reset();
+    EXPECT_EQ(righe(QStringLiteral("SELECT COUNT(*) FROM ZEMDIP_PRESENZE")), QStringList{"0"});
+}
+
 // ---------------------------------------------------------------- export
 
 class ExportDialog : public FinestrePresenze

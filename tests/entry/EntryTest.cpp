@@ -3,9 +3,13 @@
 
 #include "EntryHelpers.h"
 #include "entry/EntryPoints.h"
+#include "support/TorbStandIn.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QBrush>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -378,6 +382,60 @@ TEST_F(EntryTest, TheAttendanceGridsQueryOpensTheQueryWindowOnItsTable)
     EXPECT_TRUE(dialogs.isEmpty());
     closeAndFree(windows()[0]);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(EntryTest, TheAttendanceGridsStampaOpensThePreviewOfItsTable)
+{
+    const auto env = prepare();
+    ASSERT_TRUE(test::installaTorb(test::kTorbVero, host.path()));
+    ASSERT_EQ(export_("ShowPresenzeControlFormX")(demo::kDemoUser, 1), 0);
+    ASSERT_EQ(windows().size(), 1);
+    // April 2024, a month the demo imported.
+    windows()[0]->findChild<QComboBox *>(QStringLiteral("ComboAnno"))->setCurrentText(QStringLiteral("2024"));
+    windows()[0]->findChild<QComboBox *>(QStringLiteral("ComboMese"))->setCurrentIndex(3);
+    auto *griglia = windows()[0]->findChild<QTableView *>(QStringLiteral("KVTGrid"));
+    ASSERT_NE(griglia, nullptr);
+    ASSERT_GT(griglia->model()->rowCount(), 0);
+    // The options dialog runs a preview, whose window is looked at and
+    // closed; then the dialog is closed. Each click comes from the event
+    // loop, as the user's would, so that the next modal window is seen.
+    watcher.stop();
+    QString titolo;
+    QStringList visti;
+    QTimer utente;
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        QWidget *modale = QApplication::activeModalWidget();
+        if (!modale || (!visti.isEmpty() && visti.constLast().endsWith(QLatin1Char('*'))))
+            return;
+        QAbstractButton *pulsante = nullptr;
+        if (modale->objectName() == QLatin1String("AnteprimaForm")) {
+            titolo = modale->windowTitle();
+            pulsante = modale->findChild<QToolButton *>(QStringLiteral("ButtonChiudi"));
+        } else if (modale->objectName() == QLatin1String("StKVTGridForm")) {
+            pulsante = modale->findChild<QPushButton *>(visti.isEmpty() ? QStringLiteral("ButtonAnteprima")
+                                                                        : QStringLiteral("ButtonChiudi"));
+        }
+        visti << modale->objectName() + (pulsante ? QStringLiteral("*") : QString());
+        if (pulsante)
+            QTimer::singleShot(0, pulsante, [pulsante, &visti] {
+                visti.last().chop(1);
+                pulsante->click();
+            });
+        else
+            QTimer::singleShot(0, modale, &QWidget::close);
+    });
+    utente.start(5);
+    for (QAction *a : griglia->findChild<QMenu *>(QStringLiteral("PopupMenu"))->actions())
+        if (a->text() == QLatin1String("Stampa"))
+            a->trigger();
+    utente.stop();
+    watcher.start(5);
+    EXPECT_EQ(visti, (QStringList{"StKVTGridForm", "AnteprimaForm", "StKVTGridForm"}));
+    EXPECT_EQ(titolo, QStringLiteral("Stampa ZEMDIP_PRESENZE"));
+    EXPECT_EQ(QDir(host.path() + QStringLiteral("/bin/Report")).entryList({QStringLiteral("StKVTGrid_*")}, QDir::Files),
+              QStringList());
+    closeAndFree(windows()[0]);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? Box{} : boxes[0]);
 }
 
 TEST_F(EntryTest, HostLocaleIsLeftAsItWas)

@@ -29,6 +29,12 @@ QString nomeFile()
         + QStringLiteral(".LST");
 }
 
+void rimuovi(const QString &file)
+{
+    if (!QFile::remove(file) && QFile::exists(file))
+        qWarning("melvorn: cannot delete %s", qUtf8Printable(file));
+}
+
 // Removes the file being written unless the run gets to its end.
 class FileInCorso
 {
@@ -66,12 +72,7 @@ QString TKVTGridStampa::PercorsoFileLst() const
     return cartella + QStringLiteral("report\\") + NomeFile;
 }
 
-void TKVTGridStampa::CancellaFileLst()
-{
-    const QString file = paths::toLocalPath(PercorsoFileLst());
-    if (QFile::exists(file) && !QFile::remove(file))
-        qWarning("melvorn: cannot delete %s", qUtf8Printable(file));
-}
+void TKVTGridStampa::CancellaFileLst() { rimuovi(paths::toLocalPath(PercorsoFileLst())); }
 
 std::vector<RigaAspettoLst> TKVTGridStampa::LeggiColonne() const
 {
@@ -122,8 +123,8 @@ OpzioniLst TKVTGridStampa::Opzioni() const
 
 void TKVTGridStampa::CreaFileLst()
 {
-    CancellaFileLst();
     const QString percorso = paths::toLocalPath(PercorsoFileLst());
+    rimuovi(percorso);
     QFile file(percorso);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw dbutil::FileError(QStringLiteral("Impossibile creare il file %1\r\n%2").arg(percorso, file.errorString()));

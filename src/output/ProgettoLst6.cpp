@@ -224,7 +224,11 @@ QByteArray ScriviLst(const OpzioniLst &Opzioni, const std::vector<RigaAspettoLst
     v[PAGENO_TOP] = QLatin1String(p.pagenoTop);
     v[FONTSIZE] = numero(Opzioni.DimensioneFont);
 
-    QString testo;
+    // The text of a wide table runs to a few hundred kilobytes: the buffer
+    // is kept from one run to the next rather than mapped and unmapped by
+    // the allocator every time.
+    thread_local QString testo;
+    testo.resize(0);
     testo.reserve(m.lunghezzaProgetto + qsizetype(2 * n) * (m.lunghezzaColonna + 64));
     auto scrivi = [&](const std::vector<Pezzo> &pezzi, auto &&colonne) {
         for (const Pezzo &pz : pezzi) {

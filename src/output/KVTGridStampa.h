@@ -61,6 +61,8 @@ public:
     // The visible columns of this grid's stored layout, by position.
     std::vector<RigaAspettoLst> LeggiColonne() const;
     OpzioniLst Opzioni() const;
+
+private:
     // The request text for the report library.
     QString Richiesta(int Modo) const;
 };

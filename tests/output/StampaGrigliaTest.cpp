@@ -112,6 +112,14 @@ TEST_F(StampaGrigliaTest, TheLayoutOnScreenIsPrintedWithAColumnHiddenOnScreenLef
     stampa(g);
     EXPECT_EQ(g.findChildren<TKVTGridStampa *>().size(), 2);
     EXPECT_EQ(dialoghi.size(), 2);
+
+    // With no column on screen the request is still sent, over no column.
+    for (const char *nome : {"ID", "CODICE", "PREZZO"})
+        g.setColumnHidden(campo(g, nome), true);
+    stampa(g);
+    ASSERT_TRUE(torb.layout(3).has_value());
+    EXPECT_EQ(colonne(*torb.layout(3)), QStringList());
+    EXPECT_EQ(torb.layout(3)->count("\t\tColumns=0\r\n"), 2);
     EXPECT_TRUE(recorder.messages().empty());
     EXPECT_TRUE(QDir(paths::toLocalPath(bin) + QStringLiteral("/Report")).entryList(QDir::Files).isEmpty());
 }

@@ -76,8 +76,9 @@ QColor coloreCella(QTableView &g, const QModelIndex &i);
 // with Enter; false when no editor opened.
 bool scrivi(QTableView &g, int riga, const QString &testo, bool invio = true);
 
-// Acts on the next modal dialog of type D as soon as it shows; a test fails
-// when none shows within two seconds.
+// Acts on the next modal dialog of type D as soon as it shows; the action
+// is to close it. A test fails when none shows within two seconds, or when
+// the action leaves it open (it is closed then, so that the test goes on).
 template <class D>
 void alProssimo(std::function<void(D &)> azione)
 {
@@ -96,6 +97,10 @@ void alProssimo(std::function<void(D &)> azione)
         timer->stop();
         timer->deleteLater();
         azione(*d);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dialog " << D::staticMetaObject.className() << " stayed open";
+            d->close();
+        }
     });
     timer->start(5);
 }

@@ -72,7 +72,8 @@ std::optional<std::uint32_t> ColoreRiga(int m)
 class DelegatoListaCampi final : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // Tasti: where the keys released in the cell editor go first.
+    DelegatoListaCampi(QObject *Tasti, QObject *parent) : QStyledItemDelegate(parent), m_tasti(Tasti) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -99,8 +100,12 @@ public:
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *riga = qobject_cast<QLineEdit *>(editor))
             riga->setMaxLength(TListaCampi::LunghezzaCondizione);
+        editor->installEventFilter(m_tasti);
         return editor;
     }
+
+private:
+    QObject *m_tasti;
 };
 
 // A field-list grid that can post the edit in progress.
@@ -304,7 +309,7 @@ void TIBLQueryForm::CostruisciFinestra()
     DBGrid1 = griglia1;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_lista);
-    DBGrid1->setItemDelegate(new DelegatoListaCampi(DBGrid1));
+    DBGrid1->setItemDelegate(new DelegatoListaCampi(this, DBGrid1));
     DBGrid1->hideColumn(TListaCampi::ColNumero);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -491,6 +496,9 @@ bool TIBLQueryForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == Panel5 && e->type() == QEvent::Resize)
         Panel5Resize();
+    // The cell editor keeps the keys it is released on: the window sees them first.
+    if (watched != Panel5 && e->type() == QEvent::KeyRelease && TastoLista(static_cast<QKeyEvent *>(e)))
+        return true;
     return QDialog::eventFilter(watched, e);
 }
 
@@ -506,11 +514,15 @@ void TIBLQueryForm::keyPressEvent(QKeyEvent *e)
 
 void TIBLQueryForm::keyReleaseEvent(QKeyEvent *e)
 {
-    // The keys of the field list; the answer's are its own.
-    if (e->isAutoRepeat() || Panel4->isHidden() || !m_motore) {
+    if (!TastoLista(e))
         QDialog::keyReleaseEvent(e);
-        return;
-    }
+}
+
+bool TIBLQueryForm::TastoLista(QKeyEvent *e)
+{
+    // The keys of the field list; the answer's are its own.
+    if (e->isAutoRepeat() || Panel4->isHidden() || !m_motore)
+        return false;
     Comando comando = nullptr;
     switch (e->key()) {
     case Qt::Key_F3: comando = &TIBLQueryForm::SelezionaRigaInt; break;
@@ -520,10 +532,11 @@ void TIBLQueryForm::keyReleaseEvent(QKeyEvent *e)
     case Qt::Key_F7: comando = &TIBLQueryForm::InserisciFormule; break;
     case Qt::Key_F9: comando = &TIBLQueryForm::EditorCondizione; break;
     case Qt::Key_F10: comando = &TIBLQueryForm::InserisciValore; break;
-    default: QDialog::keyReleaseEvent(e); return;
+    default: return false;
     }
     e->accept();
     Protetto(this, [&] { (this->*comando)(); });
+    return true;
 }
 
 int TIBLQueryForm::RigaDiCampoCorrente()

@@ -104,6 +104,8 @@ private:
     // The current row after posting the pending edit; -1 when there is none
     // or it is no field's.
     int RigaDiCampoCorrente();
+    // Acts on a key of the field list; false when it is none.
+    bool TastoLista(QKeyEvent *e);
     // The field's type, its table described afresh.
     int TipoCampo(const QString &Nome);
     // Refuses a command of a locked query, saying so.

@@ -305,6 +305,16 @@ TEST_F(ModificaListaTest, KeysWriteTheirConditions)
             tasto(f, Qt::Key_F9);
             EXPECT_EQ(campi.Riga(rigaDi(campi, QStringLiteral("QTA"))).Condizione,
                       QStringLiteral("(QTA > 1)AND(QTA < 4)"));
+            // A key pressed while typing posts what was typed first.
+            const int cliente = rigaDi(campi, QStringLiteral("CLIENTE"));
+            ASSERT_TRUE(scrivi(*lista(f), cliente, QStringLiteral("(UPPER("), false));
+            QLineEdit *inCorso = nullptr;
+            for (QLineEdit *e : lista(f)->viewport()->findChildren<QLineEdit *>())
+                if (e->isVisible())
+                    inCorso = e;
+            ASSERT_NE(inCorso, nullptr);
+            QTest::keyClick(inCorso, Qt::Key_F5);
+            EXPECT_EQ(campi.Riga(cliente).Condizione, QStringLiteral("(UPPER(CLIENTE"));
             // What the keys write runs.
             soloCampi(f, {"CODICE", "CLIENTE"});
             campi.ScriviCondizione(rigaDi(campi, QStringLiteral("CLIENTE")), QStringLiteral("(CLIENTE='D''ANGELO')"));

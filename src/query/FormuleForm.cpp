@@ -69,11 +69,13 @@ TFormuleForm::TFormuleForm(QWidget *Owner, const TListaCampi &Lista, int RigaCor
     EditNomiCampi = new QComboBox(this);
     EditNomiCampi->setObjectName(QStringLiteral("EditNomiCampi"));
     EditNomiCampi->setEditable(true);
+    QStringList nomi;
     for (int i = 0; i < Lista.Righe(); ++i) {
-        const int m = Lista.Riga(i).Mostra;
-        if (m == mostra::Mostrato || m == mostra::Nascosto)
-            EditNomiCampi->addItem(Lista.Riga(i).Nome);
+        const RigaCampo r = Lista.Riga(i);
+        if (r.Mostra == mostra::Mostrato || r.Mostra == mostra::Nascosto)
+            nomi << r.Nome;
     }
+    EditNomiCampi->addItems(nomi);
     EditNomiCampi->setCurrentText(RigaCorrente >= 0 && RigaCorrente < Lista.Righe() ? Lista.Riga(RigaCorrente).Nome
                                                                                      : QString());
     auto *aggiungi = new QPushButton(QStringLiteral("Aggiungi campo alla formula"), this);

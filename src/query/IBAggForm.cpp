@@ -199,11 +199,13 @@ TIBAggForm::TIBAggForm(QWidget *Owner, TListaCampi &Lista, db::Database &Databas
     layout->addWidget(d->GroupBoxJoin, 1);
     d->GroupBoxJoin->hide();
 
+    QStringList principali;
     for (int i = 0; i < Lista.Righe(); ++i) {
         const RigaCampo r = Lista.Riga(i);
         if (r.Mostra == mostra::Nascosto || r.Mostra == mostra::Mostrato)
-            d->ComboCampiPrincipale->addItem(r.Nome);
+            principali << r.Nome;
     }
+    d->ComboCampiPrincipale->addItems(principali);
     d->ComboCampiPrincipale->setCurrentIndex(-1);
 
     auto dimensiona = [this](int altezza) {

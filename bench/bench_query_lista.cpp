@@ -13,6 +13,7 @@
 // and as figures of their own: each dialog's creation and show, and the
 // trimming dialog's "Aggiorna e chiudi".
 #include "dbutil/Database.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "platform/Win1252.h"
@@ -102,24 +103,18 @@ struct Fixture
         path = dir.filePath(QStringLiteral("bench.fdb"));
         db::Database database;
         database.create(path, kUser, kPassword);
-        db::Transaction tr(database);
-        auto esegui = [&](const QString &sql) {
-            db::Statement st(tr, sql);
-            st.setParseParams(false);
-            st.execute();
-            tr.commitRetaining();
-        };
         QStringList colonne;
         for (int i = 1; i <= kColonne; ++i)
             colonne << colonna(i);
+        QStringList istruzioni;
         for (const QString &t : kTabelleQuery)
-            esegui(QStringLiteral("CREATE TABLE %1 (%2)").arg(t, colonne.join(QStringLiteral(", "))));
+            istruzioni << QStringLiteral("CREATE TABLE %1 (%2)").arg(t, colonne.join(QStringLiteral(", ")));
         // The other user tables of a company's database.
-        esegui(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                              "EXECUTE STATEMENT 'CREATE TABLE ARCHIVIO_' || LPAD(I, 4, '0') || "
-                              "' (CODICE Integer, DESCRIZIONE Varchar(40))'; I = I + 1; END END")
-                   .arg(kTabelle - kTabelleQuery.size()));
-        tr.commit();
+        istruzioni << QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                     "EXECUTE STATEMENT 'CREATE TABLE ARCHIVIO_' || LPAD(I, 4, '0') || "
+                                     "' (CODICE Integer, DESCRIZIONE Varchar(40))'; I = I + 1; END END")
+                          .arg(kTabelle - kTabelleQuery.size());
+        db::runStatements(database, istruzioni);
         plainAtt = bench::attachPlain(path);
     }
     ~Fixture() { bench::detachPlain(plainAtt); }

@@ -4,6 +4,7 @@
 #include "platform/Colori.h"
 #include "platform/Messages.h"
 #include "platform/Win1252.h"
+#include "query/CostruzioneDialoghi.h"
 #include "query/ListaCampi.h"
 
 #include <QCheckBox>
@@ -53,31 +54,19 @@ TBloccaQForm::TBloccaQForm(QWidget *Owner, bool &Bloccata, const QString &Ditta,
     EditChiave = new QLineEdit(Panel2);
     EditChiave->setObjectName(QStringLiteral("EditChiave"));
     EditChiave->setMaxLength(kLunghezzaChiave);
-    ButtonAccettaChiave = new QPushButton(QStringLiteral("&Accetta chiave"), Panel2);
-    ButtonAccettaChiave->setObjectName(QStringLiteral("ButtonAccettaChiave"));
-    ButtonAccettaChiave->setAutoDefault(false);
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("ButtonOK"));
-    ok->setAutoDefault(false);
-    auto *annulla = new QPushButton(QStringLiteral("Annulla"), this);
-    annulla->setObjectName(QStringLiteral("ButtonCancel"));
-    annulla->setAutoDefault(false);
+    ButtonAccettaChiave = Pulsante(Panel2, "ButtonAccettaChiave", "&Accetta chiave");
 
     auto *chiave = new QHBoxLayout(Panel2);
     chiave->setContentsMargins(0, 0, 0, 0);
     chiave->addWidget(new QLabel(QStringLiteral("Chiave:"), Panel2));
     chiave->addWidget(EditChiave);
     chiave->addWidget(ButtonAccettaChiave);
-    auto *pulsanti = new QHBoxLayout;
-    pulsanti->addStretch(1);
-    pulsanti->addWidget(ok);
-    pulsanti->addWidget(annulla);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ButtonQueryBloccata);
     layout->addWidget(ButtonBloccoConChiave);
     layout->addWidget(Panel2);
     layout->addStretch(1);
-    layout->addLayout(pulsanti);
+    layout->addLayout(PulsantiOkAnnulla(this, "ButtonOK", "ButtonCancel", nullptr, [this] { ButtonOKClick(); }));
     ButtonBloccoConChiave->hide();
     Panel2->hide();
 
@@ -109,8 +98,6 @@ TBloccaQForm::TBloccaQForm(QWidget *Owner, bool &Bloccata, const QString &Ditta,
         ButtonQueryBloccata->setEnabled(!spuntato);
     });
     connect(ButtonAccettaChiave, &QPushButton::clicked, this, &TBloccaQForm::ButtonAccettaChiaveClick);
-    connect(ok, &QPushButton::clicked, this, &TBloccaQForm::ButtonOKClick);
-    connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
     resize(360, 170);
     dialogs::CentraSulDesktop(this);
 }

@@ -2,6 +2,7 @@
 
 #include "dialogs/DesktopCenter.h"
 #include "platform/Messages.h"
+#include "query/CostruzioneDialoghi.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -18,12 +19,7 @@ TElabAvanForm::TElabAvanForm(QWidget *Owner, int LivelloSuccessiva, bool Success
     setWindowTitle(QStringLiteral("Elaborazioni avanzate - Ditta: ") + Ditta);
     m_azione.clear();
 
-    auto pulsante = [this](QWidget *genitore, const char *nome, const char *testo) {
-        auto *p = new QPushButton(QString::fromUtf8(testo), genitore);
-        p->setObjectName(QString::fromLatin1(nome));
-        p->setAutoDefault(false);
-        return p;
-    };
+    auto pulsante = Pulsante;
     QPushButton *campi = pulsante(this, "ButtonCampiVisibili", "&Campi visibili");
     QPushButton *blocca = pulsante(this, "ButtonBloccaQuery", "&Blocca Query");
     auto *unione = new QGroupBox(QStringLiteral("Affiancamento tramite UNION"), this);

@@ -1,13 +1,12 @@
 #include "query/EliminaForm.h"
 
 #include "dialogs/DesktopCenter.h"
+#include "query/CostruzioneDialoghi.h"
 #include "query/ListaCampi.h"
 #include "query/ModificaLista.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace melvorn::query {
@@ -21,30 +20,10 @@ TEliminaForm::TEliminaForm(QWidget *Owner, const TListaCampi &Lista) : QDialog(O
     EditNomeTabella->setObjectName(QStringLiteral("EditNomeTabella"));
     EditNomeTabella->addItems(TestateLeft(Lista.TutteLeRighe()));
     EditNomeTabella->setCurrentIndex(-1);
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setDefault(true);
-    auto *annulla = new QPushButton(QStringLiteral("Annulla"), this);
-    annulla->setObjectName(QStringLiteral("CancelBtn"));
-    annulla->setAutoDefault(false);
-
-    auto *pulsanti = new QHBoxLayout;
-    pulsanti->addStretch(1);
-    pulsanti->addWidget(ok);
-    pulsanti->addWidget(annulla);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Tabella da eliminare"), this));
     layout->addWidget(EditNomeTabella);
-    layout->addLayout(pulsanti);
-
-    connect(ok, &QPushButton::clicked, this, [this] {
-        Risultato = 1;
-        done(Risultato);
-    });
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        Risultato = 2;
-        done(Risultato);
-    });
+    layout->addLayout(PulsantiOkAnnulla(this, "OKBtn", "CancelBtn", &Risultato));
     resize(320, 110);
     dialogs::CentraSulDesktop(this);
 }

@@ -2,12 +2,12 @@
 
 #include "dialogs/DesktopCenter.h"
 #include "platform/Messages.h"
+#include "query/CostruzioneDialoghi.h"
 #include "query/ListaCampi.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,15 +78,7 @@ TFormuleForm::TFormuleForm(QWidget *Owner, const TListaCampi &Lista, int RigaCor
     EditNomiCampi->addItems(nomi);
     EditNomiCampi->setCurrentText(RigaCorrente >= 0 && RigaCorrente < Lista.Righe() ? Lista.Riga(RigaCorrente).Nome
                                                                                      : QString());
-    auto *aggiungi = new QPushButton(QStringLiteral("Aggiungi campo alla formula"), this);
-    aggiungi->setObjectName(QStringLiteral("ButtonAggiungiCampo"));
-    aggiungi->setAutoDefault(false);
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setDefault(true);
-    auto *annulla = new QPushButton(QStringLiteral("Annulla"), this);
-    annulla->setObjectName(QStringLiteral("CancelBtn"));
-    annulla->setAutoDefault(false);
+    QPushButton *aggiungi = Pulsante(this, "ButtonAggiungiCampo", "Aggiungi campo alla formula");
 
     auto *campi = new QGridLayout;
     campi->addWidget(new QLabel(QStringLiteral("Formula:"), this), 0, 0);
@@ -96,29 +88,20 @@ TFormuleForm::TFormuleForm(QWidget *Owner, const TListaCampi &Lista, int RigaCor
     campi->addWidget(EditNomiCampi, 2, 1);
     campi->addWidget(aggiungi, 2, 2);
     campi->setColumnStretch(1, 1);
-    auto *pulsanti = new QHBoxLayout;
-    pulsanti->addStretch(1);
-    pulsanti->addWidget(ok);
-    pulsanti->addWidget(annulla);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(campi);
     layout->addWidget(PannelloOperatori(this));
-    layout->addLayout(pulsanti);
-    EditFormula->setFocus();
-
-    connect(aggiungi, &QPushButton::clicked, this,
-            [this] { EditFormula->setText(EditFormula->text() + EditNomiCampi->currentText()); });
-    connect(ok, &QPushButton::clicked, this, [this] {
+    layout->addLayout(PulsantiOkAnnulla(this, "OKBtn", "CancelBtn", &Risultato, [this] {
         if (EditFormula->text().isEmpty())
             messages::warning(QStringLiteral("Formula non impostata!"), {}, this);
         else
             Risultato = 1;
         done(Risultato);
-    });
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        Risultato = 2;
-        done(Risultato);
-    });
+    }));
+    EditFormula->setFocus();
+
+    connect(aggiungi, &QPushButton::clicked, this,
+            [this] { EditFormula->setText(EditFormula->text() + EditNomiCampi->currentText()); });
     dialogs::CentraSulDesktop(this);
 }
 

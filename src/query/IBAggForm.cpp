@@ -4,6 +4,7 @@
 #include "dialogs/DesktopCenter.h"
 #include "platform/Colori.h"
 #include "platform/Messages.h"
+#include "query/CostruzioneDialoghi.h"
 #include "query/ListTabForm.h"
 #include "query/ListaCampi.h"
 #include "query/ModificaLista.h"
@@ -17,7 +18,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,19 +39,6 @@ struct CampoDaRiportare
     QString NomeCampo;
     int Mostra = 0;
 };
-
-QTableView *Griglia(QWidget *parent, const char *nome, QAbstractItemModel *modello)
-{
-    auto *g = new QTableView(parent);
-    g->setObjectName(QString::fromLatin1(nome));
-    g->setModel(modello);
-    g->verticalHeader()->hide();
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
 
 } // namespace
 
@@ -93,12 +80,7 @@ TIBAggForm::TIBAggForm(QWidget *Owner, TListaCampi &Lista, db::Database &Databas
     setObjectName(QStringLiteral("IBAggForm"));
     setWindowTitle(QStringLiteral("Aggiungi tabella - Ditta: ") + Ditta);
 
-    auto pulsante = [this](QWidget *genitore, const char *nome, const char *testo) {
-        auto *p = new QPushButton(QString::fromUtf8(testo), genitore);
-        p->setObjectName(QString::fromLatin1(nome));
-        p->setAutoDefault(false);
-        return p;
-    };
+    auto pulsante = Pulsante;
 
     // The small form: the table to add.
     QPushButton *tabella = pulsante(this, "ButtonTabella", "Tabella da aggiungere");
@@ -150,7 +132,7 @@ TIBAggForm::TIBAggForm(QWidget *Owner, TListaCampi &Lista, db::Database &Databas
             return QVariant(c == 0 ? p.CampoPrincipale : p.CampoCollegato);
         },
         {}, this);
-    d->DBGridCollegamenti = Griglia(join, "DBGridCollegamenti", d->Collegamenti);
+    d->DBGridCollegamenti = GrigliaLavoro(join, "DBGridCollegamenti", d->Collegamenti);
     d->Campi = new TTabellaLavoro(
         {QStringLiteral("NomeCampo"), QStringLiteral("M")}, [this] { return int(d->TabQuTmp2.size()); },
         [this](int r, int c) {
@@ -162,7 +144,7 @@ TIBAggForm::TIBAggForm(QWidget *Owner, TListaCampi &Lista, db::Database &Databas
                                                        : std::nullopt;
         },
         this);
-    d->DBGridCampi = Griglia(join, "DBGridCampi", d->Campi);
+    d->DBGridCampi = GrigliaLavoro(join, "DBGridCampi", d->Campi);
     d->DBGridCampi->installEventFilter(this);
     QPushButton *tutti = pulsante(join, "ButtonSelezionaTutto", "&Seleziona Tutto");
     QPushButton *nessuno = pulsante(join, "ButtonDeselezionaTutto", "&Deseleziona Tutto");

@@ -5,6 +5,7 @@
 #include "platform/Colori.h"
 #include "platform/Messages.h"
 #include "query/CampiVisibili.h"
+#include "query/CostruzioneDialoghi.h"
 #include "query/ListaCampi.h"
 #include "query/MotoreQuery.h"
 #include "query/Protetto.h"
@@ -12,7 +13,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -25,19 +25,6 @@ namespace {
 
 constexpr std::uint32_t clLime = 0x0000FF00;
 constexpr std::uint32_t clRed = 0x000000FF;
-
-QTableView *Griglia(QWidget *parent, const char *nome, QAbstractItemModel *modello)
-{
-    auto *g = new QTableView(parent);
-    g->setObjectName(QString::fromLatin1(nome));
-    g->setModel(modello);
-    g->verticalHeader()->hide();
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
 
 } // namespace
 
@@ -86,12 +73,7 @@ TIBCamVisForm::TIBCamVisForm(QWidget *Owner, TListaCampi &Lista, db::Database &D
     setObjectName(QStringLiteral("IBCamVisForm"));
     setWindowTitle(QStringLiteral("Elaborazione Campi Visibili - Ditta: ") + Ditta);
 
-    auto pulsante = [this](const char *nome, const char *testo) {
-        auto *p = new QPushButton(QString::fromUtf8(testo), this);
-        p->setObjectName(QString::fromLatin1(nome));
-        p->setAutoDefault(false);
-        return p;
-    };
+    auto pulsante = [this](const char *nome, const char *testo) { return Pulsante(this, nome, testo); };
 
     d->TabCVTmp1 = new TTabellaLavoro(
         {QStringLiteral("NomeTabella"), QStringLiteral("PercorsoTabella"), QStringLiteral("L"), QStringLiteral("S")},
@@ -128,12 +110,12 @@ TIBCamVisForm::TIBCamVisForm(QWidget *Owner, TListaCampi &Lista, db::Database &D
 
     auto *titolo = new QLabel(QStringLiteral("TABELLE QUERY:"), this);
     titolo->setObjectName(QStringLiteral("LabelTabelle"));
-    d->DBGridTabelle = Griglia(this, "DBGridTabelle", d->TabCVTmp1);
+    d->DBGridTabelle = GrigliaLavoro(this, "DBGridTabelle", d->TabCVTmp1);
     d->DBGridTabelle->hideColumn(1);
     d->DBGridTabelle->installEventFilter(this);
     QPushButton *mostra = pulsante("ButtonMostraCampi", "&Mostra campi");
     QPushButton *chiudi = pulsante("ButtonChiudi", "Ch&iudi");
-    d->DBGridCampi = Griglia(this, "DBGridCampi", d->TabCVTmp2);
+    d->DBGridCampi = GrigliaLavoro(this, "DBGridCampi", d->TabCVTmp2);
     d->DBGridCampi->installEventFilter(this);
     QPushButton *visibili = pulsante("ButtonRendiVisibili", "Rendi tutto vis.");
     QPushButton *invisibili = pulsante("ButtonRendiInvisibili", "Rendi tutto invis.");

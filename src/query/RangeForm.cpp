@@ -1,16 +1,15 @@
 #include "query/RangeForm.h"
 
 #include "dialogs/DesktopCenter.h"
+#include "query/CostruzioneDialoghi.h"
 #include "dialogs/EditData.h"
 #include "platform/Format.h"
 #include "platform/Messages.h"
 #include "query/ModificaLista.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace melvorn::query {
@@ -58,13 +57,6 @@ TRangeForm::TRangeForm(QWidget *Owner, const QString &Tipo) : QDialog(Owner)
     EditData1->setObjectName(QStringLiteral("EditData1"));
     EditData2 = new dialogs::TEditData(this);
     EditData2->setObjectName(QStringLiteral("EditData2"));
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setDefault(true);
-    auto *annulla = new QPushButton(QStringLiteral("Annulla"), this);
-    annulla->setObjectName(QStringLiteral("CancelBtn"));
-    annulla->setAutoDefault(false);
-
     auto *campi = new QGridLayout;
     campi->addWidget(iniziale, 0, 0);
     campi->addWidget(Edit1, 0, 1);
@@ -72,14 +64,10 @@ TRangeForm::TRangeForm(QWidget *Owner, const QString &Tipo) : QDialog(Owner)
     campi->addWidget(finale, 1, 0);
     campi->addWidget(Edit2, 1, 1);
     campi->addWidget(EditData2, 1, 2);
-    auto *pulsanti = new QHBoxLayout;
-    pulsanti->addStretch(1);
-    pulsanti->addWidget(ok);
-    pulsanti->addWidget(annulla);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(titolo);
     layout->addLayout(campi);
-    layout->addLayout(pulsanti);
+    layout->addLayout(PulsantiOkAnnulla(this, "OKBtn", "CancelBtn", &Risultato, [this] { OKBtnClick(); }));
 
     const bool date = Tipo == QLatin1String("Data");
     Edit1->setVisible(!date);
@@ -90,11 +78,6 @@ TRangeForm::TRangeForm(QWidget *Owner, const QString &Tipo) : QDialog(Owner)
 
     for (dialogs::TEditData *data : {EditData1, EditData2})
         connect(data, &QLineEdit::editingFinished, this, [data] { RiscriviData(data); });
-    connect(ok, &QPushButton::clicked, this, &TRangeForm::OKBtnClick);
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        Risultato = 2;
-        done(Risultato);
-    });
     resize(360, 150);
     dialogs::CentraSulDesktop(this);
 }

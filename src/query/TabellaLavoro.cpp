@@ -4,6 +4,8 @@
 
 #include <QBrush>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QTableView>
 
 namespace melvorn::query {
 
@@ -54,6 +56,19 @@ QVariant TTabellaLavoro::headerData(int section, Qt::Orientation orientation, in
 Qt::ItemFlags TTabellaLavoro::flags(const QModelIndex &index) const
 {
     return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+QTableView *GrigliaLavoro(QWidget *parent, const char *nome, QAbstractItemModel *modello)
+{
+    auto *g = new QTableView(parent);
+    g->setObjectName(QString::fromLatin1(nome));
+    g->setModel(modello);
+    g->verticalHeader()->hide();
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
 }
 
 } // namespace melvorn::query

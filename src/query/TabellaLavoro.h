@@ -7,6 +7,9 @@
 #include <functional>
 #include <optional>
 
+class QTableView;
+class QWidget;
+
 namespace melvorn::query {
 
 // A work table of a query dialog as its grid shows it: the dialog keeps the
@@ -37,5 +40,9 @@ private:
     Valore m_valori;
     Colore m_colori;
 };
+
+// A grid on a work table: whole rows selected, no editing, the last column
+// stretched.
+QTableView *GrigliaLavoro(QWidget *parent, const char *nome, QAbstractItemModel *modello);
 
 } // namespace melvorn::query

@@ -1,7 +1,7 @@
 #include "query/UlmDataForm.h"
 
 #include "dialogs/EditData.h"
-#include "query/DialogoUnValore.h"
+#include "query/CostruzioneDialoghi.h"
 
 namespace melvorn::query {
 

@@ -1,6 +1,6 @@
 #include "query/UlmIn1Form.h"
 
-#include "query/DialogoUnValore.h"
+#include "query/CostruzioneDialoghi.h"
 
 #include <QLineEdit>
 

@@ -16,17 +16,30 @@ public:
 };
 
 // A small INI file in the classic format: "[Section]" lines and "Key=Value"
-// lines, Windows-1252 text, CR LF line ends on disk. Sections and keys are
-// found without regard to letter case and keep their spelling; every line
-// that is neither (comments, blank or odd lines) is kept on rewrite.
+// lines, CR LF line ends on disk. Sections and keys are found without
+// regard to letter case and keep their spelling; every line that is neither
+// (comments, blank or odd lines) is kept on rewrite.
+//
+// Text is Windows-1252, unless the file starts with a byte-order mark:
+// UTF-16 (little or big endian) and UTF-8 files with one are read too, as
+// Windows reads them, and written back in the encoding they were read in.
 class IniFile
 {
 public:
+    enum class Encoding { Windows1252, Utf8, Utf16LE, Utf16BE };
+    // Values as written, or without one pair of enclosing double quotes
+    // (Key="a b" reads a b), as the connection file is read.
+    enum class Quotes { Keep, Strip };
+
     // Loads the file; a missing file gives an empty one. Throws IniFileError
     // when the file exists but cannot be read.
-    explicit IniFile(const QString &path);
+    explicit IniFile(const QString &path, Quotes quotes = Quotes::Keep);
+    // The text of a file that is not on disk (an editor's); its path is empty.
+    static IniFile fromText(const QString &text);
 
     const QString &path() const { return m_path; }
+    // What the file was read in; a new file is Windows-1252.
+    Encoding encoding() const { return m_encoding; }
 
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue = {}) const;
@@ -39,12 +52,18 @@ public:
     QStringList keys(const QString &section) const;
     bool hasSection(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
+    // Line numbers from 1, for messages that name the line; 0 when absent.
+    int sectionLineNumber(const QString &section) const;
+    int keyLineNumber(const QString &section, const QString &key) const;
 
     // Writes the whole file through a temporary file beside it, so that a
     // failure leaves the previous file as it was. Throws IniFileError.
     void save() const;
 
 private:
+    IniFile() = default;
+    void parse(const QString &text);
+
     struct Line
     {
         enum class Kind { Other, Section, Entry };
@@ -61,6 +80,8 @@ private:
     qsizetype sectionEnd(qsizetype sectionLine) const;
 
     QString m_path;
+    Quotes m_quotes = Quotes::Keep;
+    Encoding m_encoding = Encoding::Windows1252;
     std::vector<Line> m_lines;
 };
 

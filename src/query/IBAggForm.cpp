@@ -2,6 +2,7 @@
 
 #include "dbutil/DbRoutines.h"
 #include "dialogs/DesktopCenter.h"
+#include "dialogs/RadioGroup.h"
 #include "platform/Colori.h"
 #include "platform/Messages.h"
 #include "query/CostruzioneDialoghi.h"
@@ -12,7 +13,6 @@
 #include "query/Protetto.h"
 #include "query/TabellaLavoro.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -53,7 +52,7 @@ struct TIBAggForm::Dati
     QLineEdit *EditNomeTabella = nullptr;
     QLineEdit *EditPercorsoTabella = nullptr;
     QGroupBox *GroupBoxJoin = nullptr;
-    QButtonGroup *ModalitaJoin = nullptr;
+    dialogs::TRadioGroup *ModalitaJoin = nullptr;
     QComboBox *ComboCampiPrincipale = nullptr;
     QComboBox *ComboCampiCollegata = nullptr;
     TTabellaLavoro *Collegamenti = nullptr;
@@ -101,17 +100,11 @@ TIBAggForm::TIBAggForm(QWidget *Owner, TListaCampi &Lista, db::Database &Databas
     d->GroupBoxJoin = new QGroupBox(QStringLiteral("Impostazione Join"), this);
     d->GroupBoxJoin->setObjectName(QStringLiteral("GroupBoxJoin"));
     QWidget *join = d->GroupBoxJoin;
-    auto *modalita = new QGroupBox(QStringLiteral("Modalità Join"), join);
-    modalita->setObjectName(QStringLiteral("RadioGroupJoin"));
-    d->ModalitaJoin = new QButtonGroup(this);
-    auto *voci = new QVBoxLayout(modalita);
-    int id = 0;
-    for (const char *voce : {"Left", "Right (con buchi)", "Left (con condizioni prima)"}) {
-        auto *r = new QRadioButton(QString::fromUtf8(voce), modalita);
-        d->ModalitaJoin->addButton(r, id++);
-        voci->addWidget(r);
-    }
-    d->ModalitaJoin->button(0)->setChecked(true);
+    d->ModalitaJoin = new dialogs::TRadioGroup(QStringLiteral("Modalità Join"), join);
+    d->ModalitaJoin->setObjectName(QStringLiteral("RadioGroupJoin"));
+    d->ModalitaJoin->SetItems({QStringLiteral("Left"), QStringLiteral("Right (con buchi)"),
+                               QStringLiteral("Left (con condizioni prima)")});
+    d->ModalitaJoin->SetItemIndex(0);
     auto *nota = new QLabel(QStringLiteral("Nota: nel terzo caso le condizioni prima possono filtrare vari record in "
                                            "tabella2, aumentando il numero buchi finale sui campi provenienti da "
                                            "tabella2"),
@@ -152,7 +145,7 @@ TIBAggForm::TIBAggForm(QWidget *Owner, TListaCampi &Lista, db::Database &Databas
     QPushButton *annulla = pulsante(join, "ButtonAnnulla", "&Annulla");
 
     auto *griglia = new QGridLayout(join);
-    griglia->addWidget(modalita, 0, 0);
+    griglia->addWidget(d->ModalitaJoin, 0, 0);
     griglia->addWidget(nota, 0, 1, 1, 2);
     griglia->addWidget(new QLabel(QStringLiteral("Campi tabella principale"), join), 1, 0);
     griglia->addWidget(new QLabel(QStringLiteral("Campi tabella collegata"), join), 1, 1);
@@ -272,7 +265,7 @@ TIBAggForm::TIBAggForm(QWidget *Owner, TListaCampi &Lista, db::Database &Databas
             return;
         }
         const std::vector<RigaCampo> righe = d->Lista.TutteLeRighe();
-        const auto modalita = static_cast<ModalitaJoin>(d->ModalitaJoin->checkedId());
+        const auto modalita = static_cast<ModalitaJoin>(d->ModalitaJoin->ItemIndex());
         TListaCampi::Caricamento caricamento(d->Lista);
         for (const RigaCampo &r : RigheTabellaAggiunta(d->Lista.ProssimoNumero(), d->EditNomeTabella->text(),
                                                        ProssimoAlias(righe), modalita, d->TabQuTmp1, scelti))

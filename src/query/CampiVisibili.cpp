@@ -63,7 +63,9 @@ std::vector<RigaCampo> TCampiVisibili::Aggiorna() const
             rifilata[size_t(c.Tabella)] = true;
 
     std::vector<RigaCampo> out;
-    auto copia = [&](size_t da, size_t a) { out.insert(out.end(), m_lista.begin() + std::ptrdiff_t(da), m_lista.begin() + std::ptrdiff_t(a)); };
+    auto copia = [&](size_t da, size_t a) {
+        out.insert(out.end(), m_lista.begin() + std::ptrdiff_t(da), m_lista.begin() + std::ptrdiff_t(a));
+    };
     auto campiScelti = [&](int t) {
         for (const CampoVisibile &c : Campi) {
             if (c.Tabella != t || c.Selezione == selezione::Testata || c.Selezione == selezione::Escluso)

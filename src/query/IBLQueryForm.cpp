@@ -4,11 +4,11 @@
 #include "dbutil/DbError.h"
 #include "dbutil/Transaction.h"
 #include "dialogs/DesktopCenter.h"
+#include "dialogs/EditData.h"
+#include "dialogs/QRaggruppamentiForm.h"
 #include "platform/Colori.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
-#include "dialogs/EditData.h"
-#include "dialogs/QRaggruppamentiForm.h"
 #include "query/ApriQuery.h"
 #include "query/BloccaQForm.h"
 #include "query/EditCondForm.h"
@@ -226,22 +226,24 @@ void TIBLQueryForm::CostruisciFinestra()
     QPushButton *esegui = pulsante(Panel4, "ButtonEseguiInterrogazione", "&Esegui Query");
     comandi->addWidget(esegui);
     m_comandiLista = {esegui};
-    for (const auto &[nome, testo, comando] :
-         {std::tuple<const char *, const char *, Comando>{"ButtonSelezionaTutto", "&Seleziona Tutto",
-                                                          &TIBLQueryForm::ButtonSelezionaTuttoClick},
-          std::tuple<const char *, const char *, Comando>{"ButtonDeselezionaTutto", "&Deselez. Tutto",
-                                                          &TIBLQueryForm::ButtonDeselezionaTuttoClick},
-          std::tuple<const char *, const char *, Comando>{"ButtonAggiungiT", "&Aggiungi tabella",
-                                                          &TIBLQueryForm::ButtonAggiungiTClick},
-          std::tuple<const char *, const char *, Comando>{"ButtonEliminaT", "E&limina tabella ",
-                                                          &TIBLQueryForm::ButtonEliminaTClick},
-          std::tuple<const char *, const char *, Comando>{"ButtonElabAvanzate", "Elab. a&vanzate",
-                                                          &TIBLQueryForm::ButtonElabAvanzateClick},
-          std::tuple<const char *, const char *, Comando>{"ButtonCount", "COUNT", &TIBLQueryForm::ButtonCountClick},
-          std::tuple<const char *, const char *, Comando>{"ButtonSum", "SUM", &TIBLQueryForm::ButtonSumClick}}) {
-        QPushButton *p = pulsante(Panel4, nome, testo);
+    const struct
+    {
+        const char *nome, *testo;
+        Comando comando;
+    } comandiLista[] = {
+        {"ButtonSelezionaTutto", "&Seleziona Tutto", &TIBLQueryForm::ButtonSelezionaTuttoClick},
+        {"ButtonDeselezionaTutto", "&Deselez. Tutto", &TIBLQueryForm::ButtonDeselezionaTuttoClick},
+        {"ButtonAggiungiT", "&Aggiungi tabella", &TIBLQueryForm::ButtonAggiungiTClick},
+        {"ButtonEliminaT", "E&limina tabella ", &TIBLQueryForm::ButtonEliminaTClick},
+        {"ButtonElabAvanzate", "Elab. a&vanzate", &TIBLQueryForm::ButtonElabAvanzateClick},
+        {"ButtonCount", "COUNT", &TIBLQueryForm::ButtonCountClick},
+        {"ButtonSum", "SUM", &TIBLQueryForm::ButtonSumClick},
+    };
+    for (const auto &c : comandiLista) {
+        QPushButton *p = pulsante(Panel4, c.nome, c.testo);
         comandi->addWidget(p);
-        connect(p, &QPushButton::clicked, this, [this, comando = comando] { Protetto(this, [&] { (this->*comando)(); }); });
+        connect(p, &QPushButton::clicked, this,
+                [this, comando = c.comando] { Protetto(this, [&] { (this->*comando)(); }); });
         m_comandiLista.push_back(p);
     }
     QPushButton *chiudi = pulsante(Panel4, "ButtonChiudi", "&Chiudi");

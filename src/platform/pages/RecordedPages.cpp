@@ -1,0 +1,264 @@
+#include "platform/pages/RecordedPages.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace melvorn::pages {
+namespace {
+
+// Pages are drawn in hundredths of a millimetre: fonts get a pixel size in
+// those units, so that a text measures the same at every zoom and device.
+constexpr double kUnitsPerMm = 100;
+constexpr double kUnitsPerPoint = 25.4 / 72 * kUnitsPerMm;
+
+// A4 within a millimetre either way is A4, so that printers and PDF readers
+// know the sheet by name.
+QPageSize pageSizeOf(const QSizeF &portraitMm)
+{
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    if (std::abs(portraitMm.width() - a4.width()) <= 1 && std::abs(portraitMm.height() - a4.height()) <= 1)
+        return QPageSize(QPageSize::A4);
+    return QPageSize(portraitMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+QPageLayout pageLayoutOf(const QSizeF &pageMm)
+{
+    const bool landscape = pageMm.width() > pageMm.height();
+    return QPageLayout(pageSizeOf(landscape ? pageMm.transposed() : pageMm),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Millimeter);
+}
+
+} // namespace
+
+QFont FontSpec::toQFont() const
+{
+    QFont f(family);
+    f.setPixelSize(qMax(1, int(std::lround(points * kUnitsPerPoint))));
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeout);
+    // Hinting would fit glyphs to pixels that exist on no device.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+FontMeasure::FontMeasure(const FontSpec &font) : m_metrics(font.toQFont()) {}
+
+double FontMeasure::width(const QString &text) const { return m_metrics.horizontalAdvance(text) / kUnitsPerMm; }
+
+double FontMeasure::lineSpacing() const { return m_metrics.lineSpacing() / kUnitsPerMm; }
+
+RecordedPages::RecordedPages(const QSizeF &pageMm) : m_pageMm(pageMm) {}
+
+int RecordedPages::fontIndex(const FontSpec &font)
+{
+    for (std::size_t i = 0; i < m_fonts.size(); ++i)
+        if (m_fonts[i] == font)
+            return int(i);
+    m_fonts.push_back(font);
+    return int(m_fonts.size() - 1);
+}
+
+void RecordedPages::newPage() { m_pages.emplace_back(); }
+
+void RecordedPages::text(const QRectF &mm, const QString &text, int font, int flags, QRgb color)
+{
+    Item item;
+    item.kind = Item::Kind::Text;
+    item.x1 = float(mm.left());
+    item.y1 = float(mm.top());
+    item.x2 = float(mm.right());
+    item.y2 = float(mm.bottom());
+    item.color = color;
+    item.font = std::uint16_t(font);
+    item.flags = std::uint16_t(flags);
+    item.text = std::int32_t(m_texts.size());
+    m_texts.push_back(text);
+    m_pages.back().push_back(item);
+}
+
+void RecordedPages::line(const QPointF &from, const QPointF &to, QRgb color)
+{
+    Item item;
+    item.kind = Item::Kind::Line;
+    item.x1 = float(from.x());
+    item.y1 = float(from.y());
+    item.x2 = float(to.x());
+    item.y2 = float(to.y());
+    item.color = color;
+    m_pages.back().push_back(item);
+}
+
+void RecordedPages::fill(const QRectF &mm, QRgb color)
+{
+    Item item;
+    item.kind = Item::Kind::Fill;
+    item.x1 = float(mm.left());
+    item.y1 = float(mm.top());
+    item.x2 = float(mm.right());
+    item.y2 = float(mm.bottom());
+    item.color = color;
+    m_pages.back().push_back(item);
+}
+
+void RecordedPages::replaceInTexts(const QString &placeholder, const QString &value)
+{
+    for (QString &t : m_texts)
+        if (t.contains(placeholder))
+            t.replace(placeholder, value);
+}
+
+QStringList RecordedPages::texts(int page) const
+{
+    QStringList out;
+    for (const Item &item : items(page))
+        if (item.kind == Item::Kind::Text)
+            out << text(item);
+    return out;
+}
+
+void RecordedPages::paint(QPainter &painter, int page, double dotsPerMm) const
+{
+    painter.save();
+    painter.scale(dotsPerMm / kUnitsPerMm, dotsPerMm / kUnitsPerMm);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+
+    std::vector<QFont> fonts(m_fonts.size());
+    std::vector<bool> made(m_fonts.size(), false);
+    int currentFont = -1;
+    QRgb currentColor = 0;
+    bool penSet = false;
+    auto usePen = [&](QRgb color) {
+        if (!penSet || color != currentColor) {
+            QPen pen(QColor::fromRgba(color), 0); // cosmetic: a hairline on every device
+            painter.setPen(pen);
+            currentColor = color;
+            penSet = true;
+        }
+    };
+
+    const auto u = [](float mm) { return double(mm) * kUnitsPerMm; };
+    for (const Item &item : items(page)) {
+        switch (item.kind) {
+        case Item::Kind::Text: {
+            if (item.font != currentFont) {
+                if (!made[item.font]) {
+                    fonts[item.font] = m_fonts[item.font].toQFont();
+                    made[item.font] = true;
+                }
+                painter.setFont(fonts[item.font]);
+                currentFont = item.font;
+            }
+            usePen(item.color);
+            painter.drawText(QRectF(QPointF(u(item.x1), u(item.y1)), QPointF(u(item.x2), u(item.y2))), item.flags,
+                             m_texts[std::size_t(item.text)]);
+            break;
+        }
+        case Item::Kind::Line:
+            usePen(item.color);
+            painter.drawLine(QPointF(u(item.x1), u(item.y1)), QPointF(u(item.x2), u(item.y2)));
+            break;
+        case Item::Kind::Fill:
+            painter.fillRect(QRectF(QPointF(u(item.x1), u(item.y1)), QPointF(u(item.x2), u(item.y2))),
+                             QColor::fromRgba(item.color));
+            break;
+        }
+    }
+    painter.restore();
+}
+
+void RecordedPages::setUpPrinter(QPrinter &printer) const
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayoutOf(m_pageMm));
+}
+
+bool RecordedPages::paintOn(QPrinter &printer, QPainter &painter) const
+{
+    const double dotsPerMm = printer.resolution() / 25.4;
+    // The pages the print dialog chose; 0 means from the first, to the last.
+    const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
+    const int last = printer.toPage() > 0 ? qMin(printer.toPage(), pageCount()) - 1 : pageCount() - 1;
+    for (int i = first; i <= last; ++i) {
+        if (i > first && !printer.newPage())
+            return false;
+        paint(painter, i, dotsPerMm);
+    }
+    return printer.printerState() != QPrinter::Error;
+}
+
+bool RecordedPages::print(QPrinter &printer) const
+{
+    setUpPrinter(printer);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const bool done = paintOn(printer, painter);
+    painter.end();
+    return done && printer.printerState() != QPrinter::Error;
+}
+
+bool RecordedPages::writePdf(const QString &file, const QString &title, QString *why) const
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (why)
+            *why = out.errorString();
+        return false;
+    }
+    {
+        QPdfWriter writer(&out);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("melvorn"));
+        writer.setPageLayout(pageLayoutOf(m_pageMm));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            out.cancelWriting();
+            if (why)
+                *why = QStringLiteral("impossibile iniziare il documento PDF");
+            return false;
+        }
+        const double dotsPerMm = writer.resolution() / 25.4;
+        for (int i = 0; i < pageCount(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            paint(painter, i, dotsPerMm);
+        }
+        painter.end();
+    }
+    if (!out.commit()) {
+        if (why)
+            *why = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+QImage RecordedPages::pageImage(int page, double dotsPerMm) const
+{
+    QImage image(int(std::lround(m_pageMm.width() * dotsPerMm)), int(std::lround(m_pageMm.height() * dotsPerMm)),
+                 QImage::Format_RGB32);
+    const int dotsPerMeter = int(std::lround(dotsPerMm * 1000));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paint(painter, page, dotsPerMm);
+    painter.end();
+    return image;
+}
+
+} // namespace melvorn::pages

@@ -226,7 +226,10 @@ struct Job
         pageOpen = true;
         dataLinesOnPage = 0;
         cursorY = project->list ? project->list->rect.top() : 0;
-        const EvalContext c = context();
+        // Objects outside the list see the variables only: a field named
+        // like a variable does not change a title.
+        EvalContext c = context();
+        c.fields = nullptr;
         for (const TextSpec &t : project->texts) {
             const auto layer = project->layers.find(t.layer);
             if (layer != project->layers.end() && !layer->second.holds(c))

@@ -3,6 +3,11 @@
 #include "platform/FormatSettings.h"
 #include "platform/llengine/LlEngine.h"
 
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 #include <gtest/gtest.h>
 
 namespace melvorn::ll {

@@ -5,6 +5,11 @@
 
 #include <QFile>
 
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 #include <gtest/gtest.h>
 
 namespace melvorn::ll {

@@ -6,6 +6,8 @@
 #include "platform/llengine/LlDialogs.h"
 #include "platform/pages/PagePreview.h"
 #include "platform/pages/RecordedPages.h"
+#include "support/ModalScript.h"
+#include "support/PdfText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,6 +42,7 @@ namespace melvorn::ll {
 namespace {
 
 using pages::RecordedPages;
+using test::ModalScript;
 
 QString fixturePath(const char *name) { return QStringLiteral(MELVORN_LL_DATA "/") + QLatin1String(name); }
 
@@ -55,19 +58,6 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-// Runs `check` on the modal window that opens next, then closes it.
-void onNextModal(std::function<void(QWidget *)> check)
-{
-    QTimer::singleShot(0, [check = std::move(check)] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w) {
-            ADD_FAILURE() << "no modal window";
-            return;
-        }
-        check(w);
-    });
 }
 
 // One job, closed at the end.
@@ -112,17 +102,6 @@ std::vector<Row> rows(int n)
     for (int i = 1; i <= n; ++i)
         out.push_back({QString::number(i), QStringLiteral("Articolo %1").arg(i)});
     return out;
-}
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 class LlEngineTest : public ::testing::Test
@@ -420,7 +399,7 @@ TEST_F(LlEngineTest, PreviewShowsThePagesWithTheColumnBordersInPlace)
     QImage page;
     QSize size;
     double zoom = 0;
-    onNextModal([&](QWidget *w) {
+    ModalScript script([&](QWidget *w) {
         auto *preview = qobject_cast<pages::PagePreview *>(w);
         ASSERT_NE(preview, nullptr);
         EXPECT_EQ(preview->parentWidget(), &window);
@@ -485,12 +464,11 @@ TEST_F(LlEngineTest, PdfOfTheGridWordByWord)
         ASSERT_EQ(printRows(job, r), LlOk);
         EXPECT_EQ(LlPreviewDisplay(job, {}, {}, nullptr), LlErrNoPreview);
 
-        const QString info = run(QStringLiteral("pdfinfo"), {pdf}).simplified();
+        const QString info = test::pdfInfo(pdf);
         EXPECT_TRUE(info.contains(QStringLiteral("Pages: 1 "))) << info.toStdString();
         EXPECT_TRUE(info.contains(QStringLiteral("Page size: ") + QLatin1String(c.pageSize))) << info.toStdString();
         EXPECT_TRUE(info.contains(QStringLiteral("Title: Elenco "))) << info.toStdString();
-        const QStringList words = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-                                      .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const QStringList words = test::pdfWords(pdf);
         const QStringList first = QString::fromUtf8(c.firstWords).split(QLatin1Char(' '));
         EXPECT_EQ(words.mid(0, first.size()), first);
         for (const char *w : {"Codice", "Descrizione", "Articolo", "Caffè", "€", "2,50", "àèìòù", "Pag.", "di"})
@@ -508,7 +486,7 @@ TEST_F(LlEngineTest, OptionsDialogChoosesTheDestination)
         ASSERT_EQ(LlPrintWithBoxStart(job, LlProjectList, copyFixture("DueColonne.lst"), LlDestPreview, LlBoxNone,
                                       nullptr, {}),
                   LlOk);
-        onNextModal([&](QWidget *w) {
+        ModalScript script([&](QWidget *w) {
             auto *d = qobject_cast<PrintOptionsDialog *>(w);
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(d->windowTitle(), QStringLiteral("Configurazione parametri di stampa"));
@@ -533,7 +511,7 @@ TEST_F(LlEngineTest, OptionsDialogChoosesTheDestination)
         ASSERT_EQ(LlPrintWithBoxStart(job, LlProjectList, copyFixture("DueColonne.lst"), LlDestPreview, LlBoxNone,
                                       nullptr, {}),
                   LlOk);
-        onNextModal([&](QWidget *w) {
+        ModalScript script([&](QWidget *w) {
             auto *d = qobject_cast<PrintOptionsDialog *>(w);
             EXPECT_TRUE(d->SpinCopie->isVisible());
             d->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
@@ -592,7 +570,7 @@ TEST_F(LlEngineTest, DesignerSavesOnlyWhatTheEngineReads)
     LlDefineVariableExt(job, QStringLiteral("Titolo"), QStringLiteral("x"), LlTypeText);
 
     // unchanged: saved byte for byte
-    onNextModal([&](QWidget *w) {
+    ModalScript script([&](QWidget *w) {
         auto *d = qobject_cast<ProjectDesigner *>(w);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Design Lists"));
@@ -609,7 +587,7 @@ TEST_F(LlEngineTest, DesignerSavesOnlyWhatTheEngineReads)
     EXPECT_TRUE(recorder.messages().empty());
 
     // an edit it cannot read: refused, naming the line; the file stays
-    onNextModal([&](QWidget *w) {
+    ModalScript script2([&](QWidget *w) {
         auto *d = qobject_cast<ProjectDesigner *>(w);
         QTextCursor cursor(d->EditTesto->document()->findBlockByNumber(3));
         cursor.movePosition(QTextCursor::EndOfBlock);
@@ -626,7 +604,7 @@ TEST_F(LlEngineTest, DesignerSavesOnlyWhatTheEngineReads)
     EXPECT_EQ(recorder.messages()[1].kind, messages::Kind::Confirmation);
 
     // an edit it reads: written as Windows-1252 with CR LF
-    onNextModal([&](QWidget *w) {
+    ModalScript script3([&](QWidget *w) {
         auto *d = qobject_cast<ProjectDesigner *>(w);
         QTextCursor cursor(d->EditTesto->document()->findBlockByNumber(2));
         cursor.movePosition(QTextCursor::EndOfBlock);

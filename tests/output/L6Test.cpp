@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -552,18 +554,33 @@ TEST_F(L6Test, GridProjectCountsItsPages)
 {
     insert(100);
     const Answer a = answer(QStringLiteral("CODICE, DESCRIZIONE"));
-    AdvancedLoop loop{a};
-    loop.optionsDialog = clickOk;
     QStringList footers;
-    loop.preview = [&](QWidget *w) {
-        auto *preview = qobject_cast<pages::PagePreview *>(w);
-        for (int i = 0; i < preview->pages().pageCount(); ++i)
-            footers << preview->pages().texts(i).at(2);
-        preview->accept();
-    };
-    loop.print(fixturePath("Griglia.lst"));
+    {
+        AdvancedLoop loop{a};
+        loop.optionsDialog = clickOk;
+        loop.preview = [&](QWidget *w) {
+            auto *preview = qobject_cast<pages::PagePreview *>(w);
+            for (int i = 0; i < preview->pages().pageCount(); ++i)
+                footers << preview->pages().texts(i).at(2);
+            preview->accept();
+        };
+        loop.print(fixturePath("Griglia.lst"));
+    }
     EXPECT_EQ(footers, (QStringList{QStringLiteral("Pag. 1 di 3"), QStringLiteral("Pag. 2 di 3"),
                                     QStringLiteral("Pag. 3 di 3")}));
+
+    const QString pdf = dir.filePath(QStringLiteral("griglia.pdf"));
+    AdvancedLoop loop{a};
+    loop.optionsDialog = toPdf(pdf);
+    loop.print(fixturePath("Griglia.lst"));
+    EXPECT_TRUE(test::pdfInfo(pdf).contains(QStringLiteral("Pages: 3 ")));
+    const QString text = test::pdfWords(pdf).join(QLatin1Char(' '));
+    const QString start = QStringLiteral(R"(Elenco articoli Ditta "Rossi" srl Codice Descrizione 1 Articolo 1 2 Articolo 2)");
+    EXPECT_TRUE(text.startsWith(start)) << text.toStdString();
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_TRUE(text.contains(QStringLiteral("Pag. %1 di 3").arg(page))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Codice Descrizione")), 3);
+    EXPECT_TRUE(text.contains(QStringLiteral("100 Articolo 100 Pag. 3 di 3"))) << text.toStdString();
 }
 
 TEST_F(L6Test, DesignerGetsTheDefinedNames)
@@ -607,6 +624,31 @@ TEST_F(L6Test, DesignerGetsTheDefinedNames)
             EXPECT_EQ(names, (QStringList{QStringLiteral("IMPORTO (campo, numero)")}));
         }
     }
+}
+
+TEST_F(L6Test, DesignerWithTheFileDialog)
+{
+    const QString file = dir.filePath(QStringLiteral("Scelto.lst"));
+    ASSERT_TRUE(QFile::copy(fixturePath("Standard.lst"), file));
+    TL6_ l6;
+    QString opened;
+    ModalScript chooser([&](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(file);
+        // the designer opens once the chooser is gone
+        QTimer::singleShot(0, [&opened] {
+            QWidget *designer = QApplication::activeModalWidget();
+            opened = designer->findChild<QLabel *>(QStringLiteral("LabelFile"))->text();
+            designer->findChild<QPushButton *>(QStringLiteral("ButtonChiudi"))->click();
+        });
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    EXPECT_EQ(l6.LlDefineLayout(nullptr, QStringLiteral("Design Lists"), 2, QString(), true), 0);
+    EXPECT_EQ(opened, file);
+
+    ModalScript cancel([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    EXPECT_EQ(l6.LlDefineLayout(nullptr, QStringLiteral("Design Lists"), 2, QString(), true), ll::LlErrCancelled);
 }
 
 } // namespace

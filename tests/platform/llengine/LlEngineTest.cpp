@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -474,6 +475,36 @@ TEST_F(LlEngineTest, PdfOfTheGridWordByWord)
         for (const char *w : {"Codice", "Descrizione", "Articolo", "Caffè", "€", "2,50", "àèìòù", "Pag.", "di"})
             EXPECT_TRUE(words.contains(QString::fromUtf8(w))) << w << " in " << words.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(words.join(QLatin1Char(' ')).contains(QStringLiteral("Pag. 1 di 1")));
+    }
+}
+
+TEST_F(LlEngineTest, APrinterGetsEveryPageOrItsRange)
+{
+    Job job;
+    ASSERT_EQ(LlPrintWithBoxStart(job, LlProjectList, copyFixture("AvanzatoOrizzontale.lst"), LlDestPreview,
+                                  LlBoxNone, nullptr, {}),
+              LlOk);
+    ASSERT_EQ(printRows(job, rows(60)), LlOk);
+    const RecordedPages *p = LlGetPrintedPages(job);
+    ASSERT_EQ(p->pageCount(), 2);
+    struct Case
+    {
+        int from, to;
+        const char *pages;
+    } cases[] = {{0, 0, "Pages: 2 "}, {2, 2, "Pages: 1 "}};
+    for (const Case &c : cases) {
+        // the printer's own PDF output stands for a printer here
+        QPrinter printer(QPrinter::HighResolution);
+        const QString file = dir.filePath(QStringLiteral("stampante.pdf"));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setFromTo(c.from, c.to);
+        EXPECT_TRUE(p->print(printer));
+        const QString info = test::pdfInfo(file);
+        EXPECT_TRUE(info.contains(QLatin1String(c.pages))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Page size: 842 x 595 pts (A4)"))) << info.toStdString();
+        const QStringList words = test::pdfWords(file);
+        EXPECT_TRUE(words.join(QLatin1Char(' ')).contains(QStringLiteral("Pagina n° %1").arg(c.from ? c.from : 1)));
     }
 }
 

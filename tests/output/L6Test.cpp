@@ -441,7 +441,7 @@ TEST_F(L6Test, MissingAndUnreadableProjects)
         QFile f(bad);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[List description]\r\n[Description]\r\n FileVersion=3\r\n TextQuote.Start=168\r\n[Object]\r\n"
-                " ObjectID=6\r\n Rect=(1,2,3,4)\r\n [Columns]\r\n  {\r\n  ,Width=1000,Text=\xa8Fstr$(A)\xa8\r\n  }\r\n");
+                " ObjectID=6\r\n Rect=(1,2,3,4)\r\n [Columns]\r\n  {\r\n  ,Width=1000,Text=\xa8" "Fstr$(A)\xa8\r\n  }\r\n");
         f.close();
         AdvancedLoop loop{a};
         loop.window = &window;

@@ -2,6 +2,9 @@
 
 #include "platform/Messages.h"
 #include "platform/Win1252.h"
+#include "platform/llengine/LlEngine.h"
+#include "platform/pages/PagePreview.h"
+#include "platform/pages/RecordedPages.h"
 
 #include <QCoreApplication>
 #include <QComboBox>
@@ -22,7 +25,6 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "platform/llengine/LlEngine.h"
 
 namespace melvorn::ll {
 
@@ -233,6 +235,20 @@ void ProjectDesigner::reject()
         !messages::confirm(QStringLiteral("Le modifiche non salvate andranno perse. Chiudere?"), {}, this))
         return;
     QDialog::reject();
+}
+
+void showPreview(std::shared_ptr<const pages::RecordedPages> shown, const pages::PreviewPlacement &placement,
+                 QWidget *window)
+{
+    pages::PagePreview preview(*shown, QStringLiteral("Anteprima di stampa"), placement, window);
+    preview.exec();
+}
+
+void showDesigner(QWidget *window, const QString &title, const QString &file, const QString &text,
+                  const QStringList &names)
+{
+    ProjectDesigner designer(window, title, file, text, names, &LlCheckProjectText);
+    designer.exec();
 }
 
 } // namespace melvorn::ll

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -16,7 +17,20 @@ class QSpinBox;
 
 // The engine's own windows: the progress box of a print, the print options
 // dialog and the designer of a project's text.
+namespace melvorn::pages {
+class RecordedPages;
+struct PreviewPlacement;
+} // namespace melvorn::pages
+
 namespace melvorn::ll {
+
+// The two windows the engine opens on the caller's behalf, modal to its
+// window: the preview of printed pages, and the designer of a project
+// file, listing the names defined and saving only a text the engine reads.
+void showPreview(std::shared_ptr<const pages::RecordedPages> pages, const pages::PreviewPlacement &placement,
+                 QWidget *window);
+void showDesigner(QWidget *window, const QString &title, const QString &file, const QString &text,
+                  const QStringList &names);
 
 // Title, text and percent of a print under way, repainted at most about
 // twenty times a second.

@@ -91,13 +91,21 @@ struct Job
     QString title;
     int destination = LlDestPreview;
     QPointer<QWidget> window;
-    std::unique_ptr<ProgressBox> box;
+    QPointer<ProgressBox> box; // a child of the caller's window, which may go first
     std::shared_ptr<pages::RecordedPages> pages; // shared with an open preview
     std::vector<int> fontMap;                 // project font -> font of the pages
     std::vector<pages::FontMeasure> measures; // by project font
     bool pageOpen = false;
     double cursorY = 0;
     int dataLinesOnPage = 0;
+
+    ~Job() { closeBox(); }
+
+    void closeBox()
+    {
+        delete box.data();
+        box.clear();
+    }
 
     EvalContext context() const
     {
@@ -491,7 +499,7 @@ int LlPrintWithBoxStart(int job, int objectType, const QString &file, int destin
         j.state = Job::State::Failed;
         j.project.reset();
         j.pages.reset();
-        j.box.reset();
+        j.closeBox();
         j.pageOpen = false;
         if ((objectType & 0x7FFF) != LlProjectList ||
             (destination != LlDestPreview && destination != LlDestPrinter && destination != LlDestPdf))
@@ -519,7 +527,7 @@ int LlPrintWithBoxStart(int job, int objectType, const QString &file, int destin
         j.title = title;
         j.window = window;
         if (boxType >= 0) {
-            j.box = std::make_unique<ProgressBox>(window, title);
+            j.box = new ProgressBox(window, title);
             j.box->show();
             j.box->raise();
         }
@@ -625,7 +633,7 @@ int LlPrintEnd(int job, int)
 {
     return whilePrinting(job, [&](Job &j) {
         j.pageOpen = false;
-        j.box.reset();
+        j.closeBox();
         j.pages->replaceInTexts(kTotalPagesPlaceholder, QString::number(j.pages->pageCount()));
         j.state = Job::State::Ended;
         return j.deliver();
@@ -644,9 +652,7 @@ int LlPreviewDisplay(int job, const QString &, const QString &, QWidget *window)
         placement.width = int(j.option(LlOptPreviewWidth));
         placement.height = int(j.option(LlOptPreviewHeight));
         // The pages stay with the preview even if the job goes meanwhile.
-        const std::shared_ptr<pages::RecordedPages> shown = j.pages;
-        pages::PagePreview preview(*shown, QStringLiteral("Anteprima di stampa"), placement, window);
-        preview.exec();
+        showPreview(j.pages, placement, window);
         return LlOk;
     });
 }
@@ -701,8 +707,7 @@ int LlDefineLayout(int job, QWidget *window, const QString &title, int objectTyp
             names << QStringLiteral("%1 (campo, %2)").arg(d.name, typeName(d.type));
         for (const Symbols::Defined &d : j.variables.defined())
             names << QStringLiteral("%1 (variabile, %2)").arg(d.name, typeName(d.type));
-        ProjectDesigner designer(window, title, path, text, names, &LlCheckProjectText);
-        designer.exec();
+        showDesigner(window, title, path, text, names);
         return LlOk;
     });
 }

@@ -276,9 +276,11 @@ TEST_F(LlEngineTest, ARecordTallerThanAPageIsCutAndTheLoopEnds)
     EXPECT_TRUE(second.at(6).startsWith(QStringLiteral("parola0 parola1")));
     EXPECT_FALSE(second.join(QLatin1Char(' ')).contains(QStringLiteral("parola1999")));
     EXPECT_GT(second.size(), 30);
-    for (const RecordedPages::Item &item : p->items(1))
-        if (item.y1 < 276) // the list's items, not the page number's
+    for (const RecordedPages::Item &item : p->items(1)) {
+        if (item.y1 < 276) { // the list's items, not the page number's
             EXPECT_LE(item.y2, 269.4f + 0.001f);
+        }
+    }
     EXPECT_EQ(p->texts(2).mid(3), (QStringList{QStringLiteral("CODICE"), QStringLiteral("NOTE"), QStringLiteral("3"),
                                                QStringLiteral("dopo")}));
 }

@@ -287,9 +287,20 @@ private:
         return -1;
     }
 
+    // Evaluation recurses along the tree: a text nested deeper than this
+    // is refused rather than allowed to exhaust the stack.
+    static constexpr int kMaxDepth = 200;
+
     int add(Expression::Node node)
     {
+        int depth = 1;
+        for (int operand : {node.a, node.b, node.c})
+            if (operand >= 0)
+                depth = std::max(depth, m_depths[std::size_t(operand)] + 1);
+        if (depth > kMaxDepth)
+            return fail(QStringLiteral("espressione troppo annidata"));
         m_out.m_nodes.push_back(std::move(node));
+        m_depths.push_back(depth);
         return int(m_out.m_nodes.size() - 1);
     }
 
@@ -334,8 +345,11 @@ private:
     int unary()
     {
         if (m_tok == Tok::Minus) {
+            if (++m_nesting > kMaxDepth)
+                return fail(QStringLiteral("espressione troppo annidata"));
             next();
             const int operand = unary();
+            --m_nesting;
             if (operand < 0)
                 return -1;
             return binary(Expression::Node::Op::Negate, operand, -1);
@@ -365,8 +379,11 @@ private:
             return constant(Value::ofText(s));
         }
         case Tok::LParen: {
+            if (++m_nesting > kMaxDepth)
+                return fail(QStringLiteral("espressione troppo annidata"));
             next();
             const int inner = comparison();
+            --m_nesting;
             if (inner < 0)
                 return -1;
             if (m_tok != Tok::RParen)
@@ -398,6 +415,8 @@ private:
     int function(const QString &name)
     {
         const qsizetype at = m_tokAt;
+        if (++m_nesting > kMaxDepth)
+            return fail(QStringLiteral("espressione troppo annidata"));
         next(); // past "("
         std::vector<int> args;
         if (m_tok != Tok::RParen) {
@@ -416,6 +435,7 @@ private:
         if (m_tok != Tok::RParen)
             return fail(QStringLiteral("manca ')'"));
         next();
+        --m_nesting;
 
         struct Known
         {
@@ -460,6 +480,8 @@ private:
     }
 
     const QString &m_text;
+    std::vector<int> m_depths; // by node
+    int m_nesting = 0;         // brackets and signs open while parsing
     Symbols &m_fields;
     Symbols &m_variables;
     Expression &m_out;

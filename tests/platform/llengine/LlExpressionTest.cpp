@@ -133,6 +133,19 @@ TEST_F(LlExpressionTest, TextsThatAreNoExpression)
     EXPECT_EQ(why, QStringLiteral("espressione incompleta alla posizione 11"));
 }
 
+TEST_F(LlExpressionTest, DeepNestingIsRefused)
+{
+    for (const QString &deep : {QString(1000, QLatin1Char('(')) + QStringLiteral("1") + QString(1000, QLatin1Char(')')),
+                                QString(1000, QLatin1Char('-')) + QStringLiteral("1"),
+                                QStringLiteral("1") + QStringLiteral("+1").repeated(1000),
+                                QStringLiteral("str$(").repeated(1000) + QStringLiteral("1")}) {
+        QString why;
+        EXPECT_FALSE(Expression::compile(deep, fields, variables, &why));
+        EXPECT_TRUE(why.startsWith(QStringLiteral("espressione troppo annidata"))) << why.toStdString();
+    }
+    EXPECT_EQ(eval(QStringLiteral("1") + QStringLiteral("+1").repeated(150)), QStringLiteral("151"));
+}
+
 TEST_F(LlExpressionTest, EmptyExpressionIsEmptyTextAndHolds)
 {
     const std::optional<Expression> e = Expression::compile(QStringLiteral("  "), fields, variables);

@@ -1,7 +1,8 @@
 # Entry points for daily work: `make test` and `make demo`; `make test-crash`
 # runs only the tests that kill runs of the main road in the middle; `make test-asan` runs the whole suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz` runs each fuzz
-# target for FUZZ_SECONDS (see fuzz/).
+# target for FUZZ_SECONDS (see fuzz/); `make bench` runs each benchmark program
+# once and fails when one fails.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -64,7 +65,7 @@ demo: build
 	@./scripts/demo.sh $(BUILD) $(ENTRY)
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@./scripts/run-benchmarks.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -146,12 +146,28 @@ struct Plain
     }
 };
 
-// main() of a benchmark program: client failures are printed, not thrown past main.
+// Counts the runs that stopped with SkipWithError (a failed check) while
+// printing as usual.
+class ErrorCountingReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            failed += r.error_occurred ? 1 : 0;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    int failed = 0;
+};
+
+// main() of a benchmark program: client failures are printed, not thrown
+// past main; a failed check or a client failure makes the status non-zero.
 inline int runBenchmarks(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
+    ErrorCountingReporter reporter;
     try {
-        benchmark::RunSpecifiedBenchmarks();
+        benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const Firebird::FbException &e) {
         char text[1024];
         Firebird::fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
@@ -162,6 +178,10 @@ inline int runBenchmarks(int argc, char **argv)
         return 1;
     }
     benchmark::Shutdown();
+    if (reporter.failed) {
+        std::fprintf(stderr, "%d benchmark(s) failed their check\n", reporter.failed);
+        return 1;
+    }
     return 0;
 }
 

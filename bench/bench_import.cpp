@@ -1,9 +1,12 @@
 // The month's import of clock readings for 500 demo employees (a month of
 // confirmed chains, two readings on most working days) through the import
 // component, against a plain fbclient loop that issues the same selects,
-// locks, deletes and inserts with prepared statements in one transaction,
-// in the same run on the same database. Each run is rolled back, so every
-// iteration imports the same month into an empty one.
+// locks, deletes and inserts with prepared statements in one transaction and
+// does the same calculation in plain integers (shifts fitted to the contract
+// with rounding, overtime, lateness, absence, holidays), in the same run on
+// the same database. Each run is rolled back, so every iteration imports the
+// same month into an empty one. Both sides must write the same rows
+// (BM_SameRows compares every column but the ID).
 //
 // Memory: the live heap (malloc) is sampled after 50 employees and after
 // the last; "heap_growth_kB" is what the last 450 employees added.
@@ -16,6 +19,7 @@
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "host/DemoData.h"
+#include "platform/Win1252.h"
 #include "scan/MelvornTimeConsolida.h"
 
 #include "PlainFirebird.h"
@@ -26,7 +30,9 @@
 #include <firebird/Interface.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,15 +57,62 @@ std::size_t heapInUso()
     return m.uordblks + m.hblkhd;
 }
 
+// A time range of the plain peer in minutes of the day; 0 is "not set".
+struct Range
+{
+    int inizio = 0, fine = 0;
+    bool valido() const { return inizio != 0 && fine != 0 && fine > inizio; }
+    bool contiene(int t) const { return inizio <= t && t <= fine; }
+    int durata() const { return fine > inizio ? fine - inizio : inizio - fine; }
+};
+using Turni = std::array<std::optional<Range>, 2>;
+
 // A plain copy of what the peer needs of an employee.
 struct Impiegato
 {
     std::int32_t id = 0, matricola = 0;
     std::string nomeUtente, ditta, inail, qualifica, codiceFiscale;
+    Turni std, ecc, feEcc;
     int minutiStd = 0;
 };
 
 std::string latin(const QString &s) { return s.toStdString(); }
+
+// Minutes of an "hh:nn" text, 0 when empty.
+int minutiDi(const QString &testo)
+{
+    const QString t = testo.trimmed();
+    return t.isEmpty() ? 0 : t.left(2).toInt() * 60 + t.mid(3, 2).toInt();
+}
+
+// A turn exists when one of its ends is set; an extended turn takes a
+// missing end from the ordinary one.
+std::optional<Range> turno(const QString &inizio, const QString &fine, const std::optional<Range> &base = {})
+{
+    if (inizio.trimmed().isEmpty() && fine.trimmed().isEmpty())
+        return std::nullopt;
+    Range r{minutiDi(inizio), minutiDi(fine)};
+    if (base && inizio.trimmed().isEmpty())
+        r.inizio = base->inizio;
+    if (base && fine.trimmed().isEmpty())
+        r.fine = base->fine;
+    return r;
+}
+
+Impiegato impiegato(const TZemDipData &d)
+{
+    const TestiContratto &o = d.Orari;
+    Impiegato i{d.Id, d.Matricola, latin(d.NomeUtente), latin(d.CodiceDitta), latin(d.InailDip.left(1)),
+                latin(d.Qualifica.left(1)), latin(d.CodiceFiscale)};
+    i.std = {turno(o.IniStd1, o.FinStd1), turno(o.IniStd2, o.FinStd2)};
+    i.ecc = {turno(o.IniEcc1, o.FinEcc1, i.std[0]), turno(o.IniEcc2, o.FinEcc2, i.std[1])};
+    i.feEcc = {turno(o.IniFeEcc1, o.FinFeEcc1), turno(o.IniFeEcc2, o.FinFeEcc2)};
+    for (const auto &t : i.std)
+        i.minutiStd += t ? t->durata() : 0;
+    return i;
+}
+
+std::string selectRighe();
 
 struct Fixture
 {
@@ -70,23 +123,24 @@ struct Fixture
     TZemDipDataList dipendenti;
     std::vector<Impiegato> impiegati;
     int letture = 0;
+    // What each side wrote at its last run, for BM_SameRows.
+    std::vector<std::string> righeLayer, righePlain;
 
     Fixture()
     {
         demo::DemoSize size;
         size.employees = kDipendenti;
+        size.readingMonths = 1;
         demo::createMainDatabase(path, size, kOggi);
         layerDb.emplace();
         layerDb->attach(path, QStringLiteral("SYSDBA"), QStringLiteral("quartzfen"));
         db::Transaction tr(*layerDb);
         TZemDipDataAccess(tr).CaricaTutti(dipendenti);
-        for (const TZemDipData &d : dipendenti) {
-            const TOrarioGiorno *std = d.Contratto()->Giorno(TipoOrario::Std);
-            impiegati.push_back({d.Id, d.Matricola, latin(d.NomeUtente), latin(d.CodiceDitta), latin(d.InailDip.left(1)),
-                                 latin(d.Qualifica.left(1)), latin(d.CodiceFiscale), std ? std->TotaleMinuti() : 0});
-        }
+        for (const TZemDipData &d : dipendenti)
+            impiegati.push_back(impiegato(d));
         db::Statement st(tr, QStringLiteral("SELECT COUNT(*) FROM MELVORNLOG WHERE TIPO_CATENA='APERTURA'"
-                                            " AND CLASS_IN_CATENA='DATO1' AND DATAORA<'2024-12-01'"));
+                                            " AND CLASS_IN_CATENA='DATO1' AND DATAORA>='2024-11-01'"
+                                            " AND DATAORA<'2024-12-01'"));
         st.execute();
         st.fetch();
         letture = st.field(0).asInt();
@@ -177,6 +231,12 @@ void BM_ImportLayer(benchmark::State &state)
         giornalieri = conta.field(0).asInt64();
         mensili = conta.field(1).asInt64();
         conta.close();
+        f.righeLayer.clear();
+        db::Statement righe(*tr, QString::fromStdString(selectRighe()));
+        righe.execute();
+        while (righe.fetch())
+            f.righeLayer.push_back(righe.field(0).asString().toStdString());
+        righe.close();
         tr->rollback();
         f.collectGarbage();
         state.ResumeTiming();
@@ -207,6 +267,15 @@ enum Colonna : unsigned {
     cTotMensile, cDescrizione
 };
 
+// One text per row for both sides: every column but the ID.
+std::string selectRighe()
+{
+    std::string sql = "SELECT ";
+    for (size_t i = 1; i < std::size(kColonne); ++i)
+        sql += std::string(i > 1 ? " || '|' || " : "") + "COALESCE(CAST(" + kColonne[i] + " AS VARCHAR(40)), '-')";
+    return sql + " FROM ZEMDIP_PRESENZE ORDER BY MATRICOLA_DIPE, TIPO_RECORD, DATA_GIORNO, PROGRESSIVO";
+}
+
 // "hh:nn" of a time of day in minutes (0 to 1439).
 std::string hhnn(int minuti)
 {
@@ -214,6 +283,129 @@ std::string hhnn(int minuti)
                       char('0' + minuti % 10)};
     return std::string(t, sizeof t);
 }
+
+// The plain calculation of one reading against a day's turns: the shift
+// with its ends rounded by step and tolerance inside the turn's ranges
+// (extension before, ordinary turn, extension after), and its lateness and
+// overtime in minutes.
+class Calcolo
+{
+public:
+    static constexpr int kStep = 15, kTolleranza = 7;
+
+    // std empty: holiday schedule, every minute is overtime.
+    bool calcola(const Turni &std, const Turni &ecc, int entrata, int uscita)
+    {
+        turno = {};
+        ritardo = straordinario = 0;
+        std::optional<int> inizio;
+        size_t scelto = 0;
+        for (size_t t = 0; t < 2 && !inizio; ++t) {
+            ranges(std[t], ecc[t]);
+            inizio = cercaInizio(entrata);
+            scelto = t;
+        }
+        if (!inizio)
+            return false;
+        turno = {*inizio, cercaFine(uscita)};
+        if (!turno.valido())
+            return false;
+        const std::optional<Range> &s = std[scelto];
+        const bool e = ecc[scelto].has_value();
+        if (!s) {
+            straordinario = turno.durata();
+            return true;
+        }
+        const int fineRitardo = std::min(turno.inizio, s->fine);
+        const int fineAnticipo = std::min(s->inizio, turno.fine);
+        if (Range{s->inizio, fineRitardo}.valido())
+            ritardo = fineRitardo - s->inizio;
+        else if (e && Range{turno.inizio, fineAnticipo}.valido())
+            straordinario = fineAnticipo - turno.inizio;
+        const int inizioProtratto = std::max(s->fine, turno.inizio);
+        if (e && Range{inizioProtratto, turno.fine}.valido())
+            straordinario += turno.fine - inizioProtratto;
+        return true;
+    }
+    int ordinarie() const { return std::max(0, turno.durata() - straordinario); }
+
+    Range turno;
+    int ritardo = 0, straordinario = 0;
+
+private:
+    void ranges(const std::optional<Range> &s, const std::optional<Range> &e)
+    {
+        m_n = 0;
+        if (!e) {
+            if (s)
+                m_ranges[m_n++] = *s;
+            return;
+        }
+        if (!s) {
+            m_ranges[m_n++] = *e;
+            return;
+        }
+        if (Range{e->inizio, s->inizio}.valido())
+            m_ranges[m_n++] = {e->inizio, s->inizio};
+        m_ranges[m_n++] = *s;
+        if (Range{s->fine, e->fine}.valido())
+            m_ranges[m_n++] = {s->fine, e->fine};
+    }
+    std::optional<int> cercaInizio(int t) const
+    {
+        if (m_n == 0)
+            return std::nullopt;
+        if (t < m_ranges[0].inizio)
+            return m_ranges[0].inizio;
+        for (int i = 0; i < m_n; ++i)
+            if (m_ranges[i].contiene(t))
+                return arrotonda(m_ranges[i], t, +1);
+        return std::nullopt;
+    }
+    int cercaFine(int t) const
+    {
+        if (t > m_ranges[m_n - 1].fine)
+            return m_ranges[m_n - 1].fine;
+        for (int i = m_n - 1; i >= 0; --i)
+            if (m_ranges[i].contiene(t))
+                return arrotonda(m_ranges[i], t, -1);
+        return t;
+    }
+    // Slots of kStep minutes from the range's start (verso +1) or back from
+    // its end (verso -1).
+    static int arrotonda(const Range &r, int t, int verso)
+    {
+        const auto tra = [t](int a, int b) { return std::min(a, b) <= t && t <= std::max(a, b); };
+        for (int bordo = verso > 0 ? r.inizio : r.fine; r.contiene(bordo); bordo += verso * kStep) {
+            if (tra(bordo, bordo + verso * kTolleranza))
+                return bordo;
+            const int altro = bordo + verso * kStep;
+            if (tra(bordo, altro) && altro >= 0 && altro < 24 * 60)
+                return altro;
+        }
+        return t;
+    }
+
+    std::array<Range, 3> m_ranges{};
+    int m_n = 0;
+};
+
+// Minutes by code in the order the codes come in; zero adds nothing.
+struct Totali
+{
+    std::vector<std::pair<std::string, int>> voci;
+    void somma(const std::string &codice, int minuti)
+    {
+        if (minuti == 0)
+            return;
+        for (auto &v : voci)
+            if (v.first == codice) {
+                v.second += minuti;
+                return;
+            }
+        voci.emplace_back(codice, minuti);
+    }
+};
 
 void BM_ImportPlain(benchmark::State &state)
 {
@@ -293,27 +485,19 @@ void BM_ImportPlain(benchmark::State &state)
             }
 
             std::map<std::string, std::string> descrizioni;
+            const Turni nessuno{};
+            Calcolo calcolo;
             const int giorni = kPeriodo.GiorniDelMese();
             for (size_t k = 0; k < f.impiegati.size(); ++k) {
                 if (k == kCampione)
                     heapCampione = heapInUso();
                 const Impiegato &d = f.impiegati[k];
-                // Minutes by code in the order codes come in.
-                std::vector<std::pair<std::string, int>> totali;
-                auto somma = [&](const std::string &codice, int minuti) {
-                    if (minuti == 0)
-                        return;
-                    for (auto &t : totali)
-                        if (t.first == codice) {
-                            t.second += minuti;
-                            return;
-                        }
-                    totali.emplace_back(codice, minuti);
-                };
+                Totali mensile;
                 chiave(cancella, d);
                 cancella.execute(tra);
                 for (int g = 1; g <= giorni; ++g) {
                     const QDate data = kPeriodo.Data(g);
+                    // Up to four complete readings of the day, by start.
                     letture.setText(0, d.nomeUtente);
                     letture.setText(1, "CONFERMATO");
                     letture.setText(2, "DATO1");
@@ -322,58 +506,82 @@ void BM_ImportPlain(benchmark::State &state)
                     const QDate dopo = data.addDays(1);
                     letture.set(5, util->encodeDate(unsigned(dopo.year()), unsigned(dopo.month()), unsigned(dopo.day())));
                     letture.open(tra);
-                    std::array<std::pair<int, int>, 4> turni{};
+                    std::array<Range, 4> rilevate{};
                     int n = 0;
                     while (n < 4 && letture.fetch()) {
-                        const int inizio = int(letture.get<ISC_TIMESTAMP>(lDataOra).timestamp_time / 600000);
-                        int fine = 0;
+                        Range r{int(letture.get<ISC_TIMESTAMP>(lDataOra).timestamp_time / 600000), 0};
                         if (const std::int32_t coll = letture.get<std::int32_t>(lColl)) {
                             catena.set(0, coll);
                             catena.open(tra);
                             if (catena.fetch())
-                                fine = int(catena.get<ISC_TIMESTAMP>(kDataOra).timestamp_time / 600000);
-                            while (catena.fetch()) {
-                            }
+                                r.fine = int(catena.get<ISC_TIMESTAMP>(kDataOra).timestamp_time / 600000);
                             catena.close();
                         }
-                        if (inizio > 0 && fine > inizio)
-                            turni[size_t(n++)] = {inizio, fine};
+                        if (r.valido())
+                            rilevate[size_t(n++)] = r;
                     }
                     letture.close();
+                    std::stable_sort(rilevate.begin(), rilevate.begin() + n,
+                                     [](const Range &a, const Range &b) { return a.inizio < b.inizio; });
+
+                    // Saturdays, Sundays and holidays go by the holiday schedule.
+                    const int settimana = data.dayOfWeek();
+                    const bool festivo = Festivo(data);
+                    const bool orarioFestivo = festivo || settimana >= 6;
+                    std::array<Range, 4> turni{};
+                    int nt = 0, ordinarie = 0, straordinari = 0, ritardo = 0;
+                    for (int i = 0; i < n; ++i) {
+                        const bool ok = orarioFestivo
+                            ? calcolo.calcola(nessuno, d.feEcc, rilevate[size_t(i)].inizio, rilevate[size_t(i)].fine)
+                            : calcolo.calcola(d.std, d.ecc, rilevate[size_t(i)].inizio, rilevate[size_t(i)].fine);
+                        if (!ok)
+                            continue;
+                        turni[size_t(nt++)] = calcolo.turno;
+                        ordinarie += calcolo.ordinarie();
+                        straordinari += calcolo.straordinario;
+                        ritardo += calcolo.ritardo;
+                    }
+                    for (int i = 0; i < nt; ++i)
+                        for (int j = i + 1; j < nt; ++j)
+                            if (turni[size_t(i)].inizio <= turni[size_t(j)].fine && turni[size_t(j)].inizio <= turni[size_t(i)].fine)
+                                nt = 0; // overlapping shifts: none of the day's counts
+                    if (nt == 0)
+                        ordinarie = straordinari = ritardo = 0;
 
                     inserimento(d, "1");
                     inserisci.set(cData, util->encodeDate(unsigned(data.year()), unsigned(data.month()), unsigned(data.day())));
-                    const int settimana = data.dayOfWeek();
                     inserisci.setText(cTipoGiorno, settimana == 6 ? "SA" : settimana == 7 ? "DO" : "GL");
+                    Totali giorno;
+                    giorno.somma("STR", straordinari);
+                    giorno.somma("RIT", ritardo);
                     int lavorate = 0;
-                    for (int i = 0; i < n; ++i) {
-                        inserisci.setText(cOrari + 2 * unsigned(i), hhnn(turni[size_t(i)].first));
-                        inserisci.setText(cOrari + 2 * unsigned(i) + 1, hhnn(turni[size_t(i)].second));
-                        lavorate += turni[size_t(i)].second - turni[size_t(i)].first;
+                    for (int i = 0; i < nt; ++i) {
+                        inserisci.setText(cOrari + 2 * unsigned(i), hhnn(turni[size_t(i)].inizio));
+                        inserisci.setText(cOrari + 2 * unsigned(i) + 1, hhnn(turni[size_t(i)].fine));
+                        lavorate += turni[size_t(i)].durata();
                     }
                     if (lavorate)
                         inserisci.set(cLavorate, lavorate / 60.0);
-                    somma("OL", lavorate);
-                    std::pair<std::string, int> giustificativo;
-                    if (Festivo(data)) {
-                        giustificativo = {settimana == 7 ? "FNG" : "FEG", d.minutiStd};
+                    if (festivo) {
+                        giorno.somma(settimana == 7 ? "FNG" : "FEG", d.minutiStd);
                     } else if (settimana < 6) {
-                        inserisci.set(cTeoriche, d.minutiStd / 60.0);
-                        giustificativo = lavorate >= d.minutiStd ? std::pair<std::string, int>("STR", lavorate - d.minutiStd)
-                                                                 : std::pair<std::string, int>("ASS", d.minutiStd - lavorate);
-                    } else {
-                        giustificativo = {"STR", lavorate};
+                        if (d.minutiStd)
+                            inserisci.set(cTeoriche, d.minutiStd / 60.0);
+                        if (const int deficit = d.minutiStd - (ordinarie + ritardo); deficit >= 0)
+                            giorno.somma("ASS", deficit);
                     }
-                    if (giustificativo.second) {
-                        inserisci.setText(cGiust, giustificativo.first);
-                        inserisci.set(cGiust + 1, giustificativo.second / 60.0);
-                        somma(giustificativo.first, giustificativo.second);
+                    for (size_t i = 0; i < giorno.voci.size() && i < 6; ++i) {
+                        inserisci.setText(cGiust + 2 * unsigned(i), giorno.voci[i].first);
+                        inserisci.set(cGiust + 2 * unsigned(i) + 1, giorno.voci[i].second / 60.0);
                     }
                     inserisci.execute(tra);
                     ++giornalieri;
+                    mensile.somma("OL", lavorate);
+                    for (const auto &[codice, minuti] : giorno.voci)
+                        mensile.somma(codice, minuti);
                 }
-                for (size_t i = 0; i < totali.size(); ++i) {
-                    const std::string &codice = totali[i].first;
+                for (size_t i = 0; i < mensile.voci.size(); ++i) {
+                    const std::string &codice = mensile.voci[i].first;
                     auto descrizione = descrizioni.find(codice);
                     if (descrizione == descrizioni.end()) {
                         std::string testo = "ORE LAVORATE";
@@ -388,7 +596,7 @@ void BM_ImportPlain(benchmark::State &state)
                     inserimento(d, "2");
                     inserisci.set(cProgressivo, std::int32_t(i + 1));
                     inserisci.setText(cCodMensile, codice);
-                    inserisci.set(cTotMensile, totali[i].second / 60.0);
+                    inserisci.set(cTotMensile, mensile.voci[i].second / 60.0);
                     inserisci.setText(cDescrizione, descrizione->second);
                     inserisci.execute(tra);
                     ++mensili;
@@ -397,6 +605,15 @@ void BM_ImportPlain(benchmark::State &state)
             heapFine = heapInUso();
         }
         state.PauseTiming();
+        {
+            f.righePlain.clear();
+            Plain righe(st, f.plainAtt, tra, selectRighe().c_str());
+            righe.open(tra);
+            while (righe.fetch()) {
+                const std::string testo = righe.text(0);
+                f.righePlain.push_back(win1252::decode(testo.data(), qsizetype(testo.size())).toStdString());
+            }
+        }
         tra->rollback(&st);
         f.collectGarbage();
         state.ResumeTiming();
@@ -406,9 +623,30 @@ void BM_ImportPlain(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(f.impiegati.size()));
 }
 
+// Both sides must have written the same rows.
+void BM_SameRows(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        if (f.righeLayer.empty() || f.righeLayer != f.righePlain) {
+            for (size_t i = 0; i < std::max(f.righeLayer.size(), f.righePlain.size()); ++i) {
+                const std::string a = i < f.righeLayer.size() ? f.righeLayer[i] : "(none)";
+                const std::string b = i < f.righePlain.size() ? f.righePlain[i] : "(none)";
+                if (a != b) {
+                    std::fprintf(stderr, "row %zu\n  layer: %s\n  plain: %s\n", i, a.c_str(), b.c_str());
+                    break;
+                }
+            }
+            state.SkipWithError("the two sides wrote different rows");
+        }
+    }
+    state.counters["rows"] = double(f.righeLayer.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_ImportPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SameRows)->Iterations(1);
 
 int main(int argc, char **argv) { return bench::runBenchmarks(argc, argv); }

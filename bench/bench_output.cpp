@@ -23,6 +23,8 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include "PlainFirebird.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -210,10 +212,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     format::applyItalianSettings();
+    // A failure the engine would show must not wait for a user.
     messages::ScopedMessageRecorder recorder;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = bench::runBenchmarks(argc, argv))
+        return failed;
     for (const messages::RecordedMessage &m : recorder.messages())
         std::fprintf(stderr, "shown: %s\n", qPrintable(m.text));
     return recorder.messages().empty() ? 0 : 1;

@@ -34,6 +34,18 @@ function(melvorn_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${MELVORN_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} melvorn_testsupport benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY MELVORN_BENCHMARKS ${name})
+endfunction()
+
+# Writes <build>/bench/benchmarks.txt: the path of every benchmark program,
+# one a line, for make bench.
+function(melvorn_write_bench_list)
+  get_property(benches GLOBAL PROPERTY MELVORN_BENCHMARKS)
+  set(paths "")
+  foreach(b IN LISTS benches)
+    string(APPEND paths "$<TARGET_FILE:${b}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/benchmarks.txt CONTENT "${paths}")
 endfunction()
 
 # melvorn_add_fuzz_target(<name> SOURCES ... [DEPS ...])

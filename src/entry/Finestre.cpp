@@ -3,6 +3,8 @@
 #include "attendance/InizializzazioniForm.h"
 #include "attendance/PresenzeControlForm.h"
 #include "context/FinestraFunzione.h"
+#include "labels/ZemLabelTermForm.h"
+#include "labels/ZemListaForm.h"
 #include "scan/MelvornTimeForm.h"
 
 namespace melvorn::entry {
@@ -27,7 +29,7 @@ TFinestraFunzione *CreaZemGenQrForm(TDataModuleMelvorn &DataModule)
 
 TFinestraFunzione *CreaZemLabelTermForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Stampa etichette da una tabella"));
+    return new labels::TZemLabelTermForm(DataModule);
 }
 
 TFinestraFunzione *CreaMelvornTimeForm(TDataModuleMelvorn &DataModule)
@@ -37,7 +39,7 @@ TFinestraFunzione *CreaMelvornTimeForm(TDataModuleMelvorn &DataModule)
 
 TFinestraFunzione *CreaZemListaForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Zem Lista"));
+    return new labels::TZemListaForm(DataModule);
 }
 
 TFinestraFunzione *CreaZemXlsTemplateForm(TDataModuleMelvorn &DataModule)

@@ -36,9 +36,6 @@ namespace {
 // The window's stored position.
 constexpr int kSituazionePosizione = 1;
 
-constexpr int kSituazioneTempiConsolidati = 0;
-constexpr int kSituazioneLavorazioniAperte = 5;
-
 QString nonConsentita(const QString &motivo) { return QStringLiteral("Operazione non consentita\r\n\r\n") + motivo; }
 QString fallita(const QString &motivo) { return QStringLiteral("Operazione fallita\r\n\r\n") + motivo; }
 
@@ -409,9 +406,9 @@ TMelvornTimeForm::TMelvornTimeForm(TDataModuleMelvorn &DataModule, QWidget *pare
     layout->addWidget(d->PanelClient, 1);
     layout->addWidget(d->StatusBar);
 
-    d->KVTGridTempiConsolidati->ImpostaGriglia(TabX(), kSituazioneTempiConsolidati, QStringLiteral("MELVORNTIME"),
+    d->KVTGridTempiConsolidati->ImpostaGriglia(TabX(), SituazioneTempiConsolidati, QStringLiteral("MELVORNTIME"),
                                                *d->IBQueryTempiConsolidati, [this] { return d->sqlTempiConsolidati(); });
-    d->KVTGridLavorazioniAperte->ImpostaGriglia(TabX(), kSituazioneLavorazioniAperte, QStringLiteral("MELVORNLOG"),
+    d->KVTGridLavorazioniAperte->ImpostaGriglia(TabX(), SituazioneLavorazioniAperte, QStringLiteral("MELVORNLOG"),
                                                 *d->IBQueryLavAperte, [this] { return d->sqlLavorazioniAperte(); });
     d->IBQueryTempiConsolidati->AfterOpen = [this](TIBQuery &) {
         d->contaTempiConsolidati();

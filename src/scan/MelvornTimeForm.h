@@ -14,6 +14,10 @@ class TMelvornTimeForm final : public TFinestraFunzione
 {
     Q_OBJECT
 public:
+    // Situation numbers of the two grids' stored layouts.
+    static constexpr int SituazioneTempiConsolidati = 0;
+    static constexpr int SituazioneLavorazioniAperte = 5;
+
     explicit TMelvornTimeForm(TDataModuleMelvorn &DataModule, QWidget *parent = nullptr);
     ~TMelvornTimeForm() override;
 

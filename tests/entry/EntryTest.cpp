@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -141,6 +144,72 @@ TEST_F(EntryTest, EveryExportOpensItsWindowAndLogsItsId)
     }
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(attachments(env.mainDatabase), 0);
+}
+
+// A grid as the user sees it when its window lands: rows, and the visible
+// columns' captions with how many columns fit the first screen whole.
+struct FirstScreen
+{
+    int rows = 0;
+    QStringList captions;
+    int columnsInView = 0;
+    int widest = 0;
+};
+
+FirstScreen firstScreen(QWidget *window, const char *grid)
+{
+    FirstScreen s;
+    auto *view = window->findChild<QTableView *>(QString::fromLatin1(grid));
+    if (!view)
+        return s;
+    s.rows = view->model()->rowCount();
+    const QHeaderView *header = view->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (header->isSectionHidden(c))
+            continue;
+        s.captions << view->model()->headerData(c, Qt::Horizontal).toString();
+        s.widest = std::max(s.widest, header->sectionSize(c));
+        if (header->sectionViewportPosition(c) + header->sectionSize(c) <= view->viewport()->width())
+            ++s.columnsInView;
+    }
+    return s;
+}
+
+// The demo as the host prepares it: the previous month imported, open work
+// today, the grids' layouts of an installation. Each window's first screen
+// shows records under Italian captions, several columns side by side.
+TEST_F(EntryTest, DemoWindowsLandOnRecordsUnderReadableCaptions)
+{
+    demo::DemoSize small;
+    small.employees = 3;
+    small.listRows = small.vehicles = small.customers = small.orders = 1;
+    demo::prepareDemo(host.path(), small, QDate::currentDate());
+    const std::pair<const char *, std::vector<const char *>> casi[] = {
+        {"ShowPresenzeControlFormX", {"KVTGrid"}},
+        {"ShowMelvornTimeFormX", {"KVTGridTempiConsolidati", "KVTGridLavorazioniAperte"}},
+        {"ShowZemListaFormX", {"KVTGridZemLista"}},
+    };
+    for (const auto &[nome, griglie] : casi) {
+        EXPECT_EQ(export_(nome)(demo::kDemoUser, 1), 0);
+        const QList<QWidget *> aperte = windows();
+        ASSERT_EQ(aperte.size(), 1);
+        aperte[0]->resize(1000, 640);
+        if (auto *lavorazioni = aperte[0]->findChild<QToolButton *>(QStringLiteral("ButtonLavAperte")))
+            lavorazioni->click();
+        QCoreApplication::processEvents();
+        for (const char *griglia : griglie) {
+            SCOPED_TRACE(griglia);
+            const FirstScreen s = firstScreen(aperte[0], griglia);
+            EXPECT_GT(s.rows, 0);
+            EXPECT_GE(s.columnsInView, 7) << s.captions.join(QLatin1Char('|')).toStdString();
+            EXPECT_LE(s.widest, 200);
+            for (const QString &caption : s.captions)
+                EXPECT_FALSE(caption.contains(QLatin1Char('_')) || caption == caption.toUpper()) << caption.toStdString();
+        }
+        closeAndFree(aperte[0]);
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(EntryTest, TwoCallsOpenTwoWindowsWithTheirOwnAttachments)

@@ -3,6 +3,7 @@
 #include "dbutil/Database.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
+#include "grid/KVTGrid.h"
 #include "host/DemoData.h"
 #include "support/SelectRows.h"
 #include "support/TempDatabase.h"
@@ -116,6 +117,50 @@ TEST_F(DemoDataTest, FirstHalfOfTheMonthIsConsolidatedAndTheRestIsLeft)
                                       " T.RAGSOC IS DISTINCT FROM (SELECT C.RAGSOC FROM ORDC O JOIN CLIENTI C"
                                       " ON C.CODICE = O.CODICECLIENTE WHERE O.SERDOC = T.DATO2)")),
               QStringList{QStringLiteral("0")});
+}
+
+TEST_F(DemoDataTest, PreviousMonthIsImportedAndTheOneBeforeIsLeftToImport)
+{
+    // Every active employee's April, a daily record for each day...
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT PERIODO_PAGHE_ANNO, PERIODO_PAGHE_MESE, COUNT(DISTINCT MATRICOLA_DIPE),"
+                                      " SUM(IIF(TIPO_RECORD = '1', 1, 0)) FROM ZEMDIP_PRESENZE GROUP BY 1, 2")),
+              QStringList{QStringLiteral("2024|4|12|360")});
+    // ...with the month's totals; March's readings wait for the import.
+    EXPECT_GE(rows(db, QStringLiteral("SELECT COUNT(*) FROM ZEMDIP_PRESENZE WHERE TIPO_RECORD = '2'"))[0].toInt(), 12 * 2);
+    EXPECT_GT(rows(db, QStringLiteral("SELECT COUNT(*) FROM MELVORNLOG WHERE TIPO_CATENA = 'APERTURA'"
+                                      " AND DATAORA >= '2024-03-01' AND DATAORA < '2024-04-01'"))[0].toInt(),
+              12 * 15);
+}
+
+TEST_F(DemoDataTest, EveryGridHasTheLayoutOfAnInstallation)
+{
+    // Per grid: every field of its statement once, in positions 0 to n-1;
+    // the shown ones under a caption of their own.
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT CODICESITUAZIONE, COUNT(*), COUNT(DISTINCT POSIZIONE), MIN(POSIZIONE),"
+                                      " MAX(POSIZIONE), SUM(VISIBILE), SUM(IIF(VISIBILE = 1 AND NOMECOLONNA <> NOMECAMPO,"
+                                      " 1, 0)) FROM STOASP1 WHERE CODICEPROGETTO = 534 AND CODICEUTENTE = 1"
+                                      " GROUP BY 1 ORDER BY 1")),
+              (QStringList{QStringLiteral("0|14|14|0|13|8|8"), QStringLiteral("2|7|7|0|6|7|7"), QStringLiteral("5|16|16|0|15|10|10"),
+                           QStringLiteral("14|57|57|0|56|18|18")}));
+}
+
+// Whatever day the demo is prepared on, the scan-times window has open work.
+TEST(DemoData, WorkOfTodayIsOpenOnAnyWeekday)
+{
+    for (const QDate oggi : {QDate(2024, 5, 15), QDate(2024, 5, 18), QDate(2024, 5, 19)}) {
+        SCOPED_TRACE(oggi.toString(Qt::ISODate).toStdString());
+        test::TempDatabase tmp;
+        tmp.applyExternalTables();
+        TKVTGrid::CreaTabelle(tmp.db());
+        demo::DemoSize size;
+        size.employees = 6;
+        size.readingMonths = 1;
+        demo::fillDemoData(tmp.db(), size, oggi);
+        EXPECT_EQ(rows(tmp.db(), QStringLiteral("SELECT COUNT(*), MIN(CAST(DATAORA AS DATE)), MAX(CAST(DATAORA AS DATE))"
+                                                " FROM MELVORNLOG"
+                                                " WHERE STATUS = 'CONFERMATO' AND ID_CATENA_COLL IS NULL")),
+                  QStringList{QStringLiteral("5|%1|%1").arg(oggi.toString(Qt::ISODate))});
+    }
 }
 
 TEST_F(DemoDataTest, AttendanceSettingsNameCodedJustifications)

@@ -42,6 +42,7 @@ protected:
         m_main = folder + QStringLiteral("/archivio.fdb");
         demo::DemoSize size;
         size.employees = 4;
+        size.importedMonths = 0; // the imports below start from an empty month
         demo::createMainDatabase(m_main, size, QDate(2024, 5, 15)); // before the server opens it
         QFile ini(folder + QStringLiteral("/dati.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));

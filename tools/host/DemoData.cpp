@@ -1,4 +1,5 @@
 #include "host/DemoData.h"
+#include "host/DemoFeatures.h"
 
 #include "attendance/AnnoMese.h"
 #include "dbutil/Database.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -203,6 +205,53 @@ void aggiungiCatene(std::vector<Evento> &eventi, const Dipendente &d, const QDat
         aggiungi(fine.addSecs(3), ordine, "DATO2", "CHIUSURA", chiusura, apertura);
 }
 
+// A month of confirmed chains of one employee: both turns of most working
+// days with some lateness and overtime, a few absences, some Saturday
+// mornings on contracts that have them; about a third carry an order.
+template <typename Tra, typename Probabile>
+void aggiungiMese(std::vector<Evento> &eventi, const Dipendente &d, const attendance::TAnnoMese &mese,
+                  const QStringList &ordini, Tra &tra, Probabile &probabile)
+{
+    if (d.sospeso)
+        return;
+    const Contratto &c = *d.contratto;
+    for (int g = 1; g <= mese.GiorniDelMese(); ++g) {
+        const QDate giorno = mese.Data(g);
+        const int settimana = giorno.dayOfWeek();
+        if (settimana == 7 || attendance::Festivo(giorno))
+            continue;
+        struct Turno
+        {
+            int inizio, fine;
+        };
+        std::vector<Turno> turni;
+        if (settimana == 6) {
+            if (!c.sabato || !probabile(20))
+                continue;
+            turni.push_back({minuti(c.orari[8]), minuti(c.orari[9])});
+        } else {
+            if (probabile(5))
+                continue; // absent
+            turni.push_back({minuti(c.orari[0]), minuti(c.orari[1])});
+            if (c.turniStd == 2)
+                turni.push_back({minuti(c.orari[2]), minuti(c.orari[3])});
+        }
+        for (size_t t = 0; t < turni.size(); ++t) {
+            int entra = turni[t].inizio + tra(-9, 3);
+            if (probabile(7))
+                entra = turni[t].inizio + tra(8, 25); // late
+            int esce = turni[t].fine + tra(-2, 9);
+            if (t + 1 == turni.size() && settimana != 6 && probabile(12))
+                esce = turni[t].fine + tra(35, 110); // overtime
+            const QDateTime inizio(giorno, QTime(0, 0).addSecs(entra * 60 + tra(0, 59)));
+            const QDateTime fine(giorno, QTime(0, 0).addSecs(esce * 60 + tra(0, 59)));
+            const QString ordine =
+                !ordini.isEmpty() && probabile(30) ? ordini[tra(0, int(ordini.size()) - 1)] : QString();
+            aggiungiCatene(eventi, d, inizio, fine, ordine, true);
+        }
+    }
+}
+
 // Two letters of an Italian number plate (no I, O, Q, U); distinct for n < 484.
 QString lettere(int n)
 {
@@ -325,56 +374,21 @@ void fillDemoData(db::Database &db, const DemoSize &size, const QDate &today)
         }
     }
 
-    // A month of confirmed scan chains: the payroll month an import takes.
+    // Confirmed scan chains of the months before today's, the oldest first:
+    // the last is the payroll month the attendance window opens on.
     std::vector<Evento> eventi;
     const QDate primo = today.addMonths(-1);
     const attendance::TAnnoMese mese(quint16(primo.year()), quint16(primo.month()));
-    for (const Dipendente &d : dipendenti) {
-        if (d.sospeso)
-            continue;
-        const Contratto &c = *d.contratto;
-        for (int g = 1; g <= mese.GiorniDelMese(); ++g) {
-            const QDate giorno = mese.Data(g);
-            const int settimana = giorno.dayOfWeek();
-            if (settimana == 7 || attendance::Festivo(giorno))
-                continue;
-            struct Turno
-            {
-                int inizio, fine;
-            };
-            std::vector<Turno> turni;
-            if (settimana == 6) {
-                if (!c.sabato || !probabile(20))
-                    continue;
-                turni.push_back({minuti(c.orari[8]), minuti(c.orari[9])});
-            } else {
-                if (probabile(5))
-                    continue; // absent
-                turni.push_back({minuti(c.orari[0]), minuti(c.orari[1])});
-                if (c.turniStd == 2)
-                    turni.push_back({minuti(c.orari[2]), minuti(c.orari[3])});
-            }
-            for (size_t t = 0; t < turni.size(); ++t) {
-                int entra = turni[t].inizio + tra(-9, 3);
-                if (probabile(7))
-                    entra = turni[t].inizio + tra(8, 25); // late
-                int esce = turni[t].fine + tra(-2, 9);
-                if (t + 1 == turni.size() && settimana != 6 && probabile(12))
-                    esce = turni[t].fine + tra(35, 110); // overtime
-                const QDateTime inizio(giorno, QTime(0, 0).addSecs(entra * 60 + tra(0, 59)));
-                const QDateTime fine(giorno, QTime(0, 0).addSecs(esce * 60 + tra(0, 59)));
-                const QString ordine =
-                    !ordini.isEmpty() && probabile(30) ? ordini[tra(0, int(ordini.size()) - 1)] : QString();
-                aggiungiCatene(eventi, d, inizio, fine, ordine, true);
-            }
-        }
+    for (int indietro = size.readingMonths; indietro >= 1; --indietro) {
+        const QDate inizioMese = today.addMonths(-indietro);
+        const attendance::TAnnoMese periodo(quint16(inizioMese.year()), quint16(inizioMese.month()));
+        for (const Dipendente &d : dipendenti)
+            aggiungiMese(eventi, d, periodo, ordini, tra, probabile);
     }
-    // Work still open today (no closing chain yet).
-    if (today.dayOfWeek() < 6) {
-        for (size_t i = 0; i < dipendenti.size() && i < 5; ++i)
-            if (!dipendenti[i].sospeso)
-                aggiungiCatene(eventi, dipendenti[i], QDateTime(today, QTime(7, 55 + int(i))), {}, {}, false);
-    }
+    // Work opened today and not closed yet, whatever day today is.
+    for (size_t i = 0; i < dipendenti.size() && i < 5; ++i)
+        if (!dipendenti[i].sospeso)
+            aggiungiCatene(eventi, dipendenti[i], QDateTime(today, QTime(7, 55 + int(i))), {}, {}, false);
     // The work of the first half of the month was consolidated before the
     // rest was scanned: the scan-times window shows both, and has closed
     // chains left to consolidate.
@@ -443,10 +457,18 @@ void fillDemoData(db::Database &db, const DemoSize &size, const QDate &today)
         consolidamento.Consolida();
         g.commit();
     }
-    db::Transaction t(db);
-    db::TransactionGuard g(t);
-    inserisciEventi(t, false);
-    g.commit();
+    {
+        db::Transaction t(db);
+        db::TransactionGuard g(t);
+        inserisciEventi(t, false);
+        g.commit();
+    }
+
+    for (int indietro = std::min(size.importedMonths, size.readingMonths); indietro >= 1; --indietro)
+        importAttendanceMonth(db, today.addMonths(-indietro));
+    seedAttendanceLayouts(db);
+    seedScanLayouts(db);
+    seedLabelsLayouts(db);
 }
 
 void createMainDatabase(const QString &path, const DemoSize &size, const QDate &today)
@@ -507,6 +529,7 @@ DemoEnvironment prepareDemo(const QString &folder, const DemoSize &size, const Q
         createMainDatabase(env.mainDatabase, size, today);
     if (!QFileInfo::exists(env.usersDatabase))
         createUsersDatabase(env.usersDatabase, env.mainDatabase, bin, temp);
+    writeLabelTemplates(bin + QStringLiteral("/Report"));
     return env;
 }
 

@@ -20,6 +20,11 @@ struct DemoSize
     int vehicles = 8;
     int customers = 12;
     int orders = 30;
+    // Months of confirmed readings before the month of "today", and how many
+    // of the latest of them are imported already. The demo keeps one month
+    // whose readings the import has still to take.
+    int readingMonths = 2;
+    int importedMonths = 1;
 };
 
 inline constexpr qint32 kDemoUser = 1;
@@ -43,11 +48,14 @@ void createUsersDatabase(const QString &path, const QString &mainDatabase, const
 // Creates a main database with the schema tables, TABX and the demo data.
 void createMainDatabase(const QString &path, const DemoSize &size, const QDate &today);
 
-// Fills a main database that has the schema tables and TABX: employees with
-// contracts, justification codes, the attendance settings, a month of
-// confirmed scan chains (the month before `today`, the one an import takes),
-// its first half consolidated into scan times, a few open chains of `today`,
-// customers, orders, vehicles, list rows.
+// Fills a main database that has the schema tables and the grid's tables
+// (STOASP1, TABX, ...): employees with contracts, justification codes, the
+// attendance settings, confirmed scan chains of the months before `today`
+// (the latest, the month before `today`, is the one the attendance window
+// opens on), consolidated into scan times up to the 15th of that month, a
+// few pieces of work opened `today` and not closed, customers, orders,
+// vehicles, list rows; then the latest months imported into attendance
+// records, and the demo user's grid layouts.
 // Deterministic for a given size and date.
 void fillDemoData(db::Database &db, const DemoSize &size, const QDate &today);
 

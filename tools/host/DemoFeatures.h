@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace melvorn::db {
+class Database;
+}
+
+// What the demo holds of each feature beyond the raw data: the work the
+// office already did with the window, and the stored grid layouts an
+// installation sets up. One Demo<Feature>.cpp each; fillDemoData calls them.
+namespace melvorn::demo {
+
+// Attendance (DemoAttendance.cpp): the month of `periodo` imported for every
+// active employee through the import component, with the settings in TABX,
+// as the import window does it; committed.
+void importAttendanceMonth(db::Database &db, const QDate &periodo);
+void seedAttendanceLayouts(db::Database &db);
+
+// Scan times (DemoScan.cpp).
+void seedScanLayouts(db::Database &db);
+
+// Labels (DemoLabels.cpp): the list grid's layout, and the templates
+// ZemLista.txt and ZemLabelTerm.txt in the report folder unless they are there.
+void seedLabelsLayouts(db::Database &db);
+void writeLabelTemplates(const QString &reportDir);
+
+} // namespace melvorn::demo

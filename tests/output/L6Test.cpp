@@ -10,6 +10,7 @@
 #include "platform/pages/RecordedPages.h"
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
+#include "support/PrivateCups.h"
 #include "support/TempDatabase.h"
 
 #include <QApplication>
@@ -581,6 +582,45 @@ TEST_F(L6Test, GridProjectCountsItsPages)
         EXPECT_TRUE(text.contains(QStringLiteral("Pag. %1 di 3").arg(page))) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("Codice Descrizione")), 3);
     EXPECT_TRUE(text.contains(QStringLiteral("100 Articolo 100 Pag. 3 di 3"))) << text.toStdString();
+}
+
+TEST_F(L6Test, APrinterQueueReceivesOneDocumentWithItsPages)
+{
+    test::PrivateCups cups;
+    QString why;
+    if (!cups.start(&why))
+        GTEST_SKIP() << why.toStdString();
+    cups.use();
+    ASSERT_TRUE(cups.addQueue(test::PrivateCups::kQueue, &why)) << why.toStdString();
+
+    insert(60);
+    const Answer a = answer();
+    AdvancedLoop loop{a};
+    loop.optionsDialog = [](QWidget *w) {
+        auto *d = qobject_cast<ll::PrintOptionsDialog *>(w);
+        ASSERT_NE(d, nullptr);
+        d->ComboDestinazione->setCurrentIndex(d->ComboDestinazione->findData(ll::LlDestPrinter));
+        const int queue = d->ComboStampante->findText(test::PrivateCups::kQueue);
+        ASSERT_GE(queue, 0);
+        d->ComboStampante->setCurrentIndex(queue);
+        clickOk(w);
+    };
+    loop.print(fixturePath("Avanzato.lst"));
+    EXPECT_TRUE(recorder.messages().empty());
+    ASSERT_TRUE(cups.waitForReceived(1));
+    ASSERT_EQ(cups.received().size(), 1);
+    const QString received = dir.filePath(QStringLiteral("ricevuto.pdf"));
+    QFile f(received);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cups.received().at(0));
+    f.close();
+    const QString info = test::pdfInfo(received);
+    EXPECT_TRUE(info.contains(QStringLiteral("Pages: 2 "))) << info.toStdString();
+    EXPECT_TRUE(test::pdfWords(received).join(QLatin1Char(' ')).contains(QStringLiteral("60 Articolo 60 74.070,01")));
+    ASSERT_TRUE(cups.waitForJobs(1));
+    ASSERT_EQ(cups.jobs().size(), 1);
+    EXPECT_TRUE(cups.jobs().at(0).completed());
+    EXPECT_EQ(cups.jobs().at(0).title, QStringLiteral("Avanzato.lst"));
 }
 
 TEST_F(L6Test, DesignerGetsTheDefinedNames)

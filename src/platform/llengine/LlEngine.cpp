@@ -1,6 +1,7 @@
 #include "platform/llengine/LlEngine.h"
 
 #include "platform/Paths.h"
+#include "platform/Spooler.h"
 #include "platform/Win1252.h"
 #include "platform/llengine/LlDialogs.h"
 #include "platform/llengine/LlProject.h"
@@ -88,7 +89,7 @@ struct Job
     enum class State { Idle, Started, Failed, Ended };
     State state = State::Idle;
     std::unique_ptr<Project> project;
-    QString title;
+    QString documentName; // of the print job and the PDF file: the project's file name
     int destination = LlDestPreview;
     QPointer<QWidget> window;
     QPointer<ProgressBox> box; // a child of the caller's window, which may go first
@@ -293,7 +294,7 @@ struct Job
             const auto it = printStrings.find(LlPrnOptStrPdfFile);
             if (it == printStrings.end() || it->second.isEmpty())
                 return LlErrBadArgument;
-            return pages->writePdf(paths::toLocalPath(it->second), title) ? LlOk : LlErrPdf;
+            return pages->writePdf(paths::toLocalPath(it->second), documentName) ? LlOk : LlErrPdf;
         }
         QPrinter printer(QPrinter::HighResolution);
         const auto name = printStrings.find(LlPrnOptStrPrinter);
@@ -304,7 +305,7 @@ struct Job
         const auto copies = printOptions.find(LlPrnOptCopies);
         if (copies != printOptions.end() && copies->second > 0)
             printer.setCopyCount(int(copies->second));
-        printer.setDocName(title);
+        printer.setDocName(documentName);
         return pages->print(printer) ? LlOk : LlErrPrinter;
     }
 };
@@ -362,9 +363,10 @@ int define(int handle, bool field, const QString &name, const QString &contents,
     });
 }
 
+// The print server's printers in its order, the default one first.
 QStringList printerNames()
 {
-    QStringList names = QPrinterInfo::availablePrinterNames();
+    QStringList names = spooler::Stampanti();
     const QString def = QPrinterInfo::defaultPrinterName();
     if (!def.isEmpty() && names.indexOf(def) > 0) {
         names.removeAll(def);
@@ -524,7 +526,7 @@ int LlPrintWithBoxStart(int job, int objectType, const QString &file, int destin
             j.measures.emplace_back(f);
         }
         j.destination = destination;
-        j.title = title;
+        j.documentName = QFileInfo(path).fileName();
         j.window = window;
         if (boxType >= 0) {
             j.box = new ProgressBox(window, title);

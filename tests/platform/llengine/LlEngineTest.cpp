@@ -470,7 +470,7 @@ TEST_F(LlEngineTest, PdfOfTheGridWordByWord)
         const QString info = test::pdfInfo(pdf);
         EXPECT_TRUE(info.contains(QStringLiteral("Pages: 1 "))) << info.toStdString();
         EXPECT_TRUE(info.contains(QStringLiteral("Page size: ") + QLatin1String(c.pageSize))) << info.toStdString();
-        EXPECT_TRUE(info.contains(QStringLiteral("Title: Elenco "))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Title: %1 ").arg(QLatin1String(c.fixture)))) << info.toStdString();
         const QStringList words = test::pdfWords(pdf);
         const QStringList first = QString::fromUtf8(c.firstWords).split(QLatin1Char(' '));
         EXPECT_EQ(words.mid(0, first.size()), first);

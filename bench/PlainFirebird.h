@@ -5,11 +5,14 @@
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -145,6 +148,33 @@ struct Plain
         return std::string(reinterpret_cast<const char *>(outBuf.data() + outOff[size_t(i)] + 2), len);
     }
 };
+
+// isql-fb running a script on the database (SYSDBA, WIN1252): the seconds
+// its statistics give as elapsed, summed over the script. The script must
+// SET STATS ON and its output must hold `expected`; otherwise the output is
+// printed, the benchmark is marked failed and nothing is returned.
+inline std::optional<double> isqlElapsed(benchmark::State &state, const QString &database, const QString &script,
+                                         const QString &expected)
+{
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                           QStringLiteral("-password"), QStringLiteral("quartzfen"),
+                                           QStringLiteral("-ch"), QStringLiteral("WIN1252"), database,
+                                           QStringLiteral("-i"), script});
+    if (!isql.waitForFinished(600'000)) {
+        state.SkipWithError("isql-fb did not finish");
+        return std::nullopt;
+    }
+    const QString output = QString::fromLocal8Bit(isql.readAll());
+    const auto elapsed = QRegularExpression(QStringLiteral("Elapsed time\\s*=\\s*([0-9.]+)")).match(output);
+    if (!output.contains(expected) || !elapsed.hasMatch()) {
+        std::fprintf(stderr, "%s\n", qPrintable(output.left(4000)));
+        state.SkipWithError("isql-fb failed (output above)");
+        return std::nullopt;
+    }
+    return elapsed.captured(1).toDouble();
+}
 
 // Counts the runs that stopped with SkipWithError (a failed check) while
 // printing as usual.

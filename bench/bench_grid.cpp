@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include "PlainFirebird.h"
+#include "WindowBench.h"
 
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
@@ -371,16 +372,4 @@ BENCHMARK(BM_ProbeOfAStoredKey)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kM
 BENCHMARK(BM_PlainFetchAll)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridCtrlEnd)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // A failure the grid would show must not wait for a user.
-    messages::ScopedMessageRecorder recorder;
-    if (const int failed = bench::runBenchmarks(argc, argv))
-        return failed;
-    for (const messages::RecordedMessage &m : recorder.messages())
-        std::fprintf(stderr, "shown: %s\n", qPrintable(m.text));
-    return recorder.messages().empty() ? 0 : 1;
-}
+int main(int argc, char **argv) { return bench::runWindowBenchmarks(argc, argv); }

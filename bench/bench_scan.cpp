@@ -14,8 +14,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -404,23 +402,10 @@ void BM_SetBasedIsql(benchmark::State &state)
     }
     double engineSeconds = 0;
     for (auto _ : state) {
-        QProcess isql;
-        isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), kUser,
-                                               QStringLiteral("-password"), kPassword, QStringLiteral("-ch"),
-                                               QStringLiteral("WIN1252"), f.path, QStringLiteral("-i"), script});
-        if (!isql.waitForFinished(600'000)) {
-            state.SkipWithError("isql-fb did not finish");
+        const auto seconds = bench::isqlElapsed(state, f.path, script, QString::number(kChains));
+        if (!seconds)
             return;
-        }
-        const QString output = QString::fromLocal8Bit(isql.readAll());
-        const auto elapsed = QRegularExpression(QStringLiteral("Elapsed time\\s*=\\s*([0-9.]+)")).match(output);
-        if (!output.contains(QString::number(kChains)) || !elapsed.hasMatch()) {
-            std::fprintf(stderr, "%s\n", qPrintable(output.left(4000)));
-            state.SkipWithError("isql-fb failed (output above)");
-            return;
-        }
-        engineSeconds += elapsed.captured(1).toDouble();
+        engineSeconds += *seconds;
     }
     state.counters["insert_select_s"] = engineSeconds / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kChains);

@@ -50,6 +50,18 @@ int displayWidthOf(FieldKind kind, unsigned length, int scale, int precision)
     return 10;
 }
 
+bool isNumericKind(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::LargeInt:
+    case FieldKind::Float:
+    case FieldKind::Bcd: return true;
+    default: return false;
+    }
+}
+
 QString fieldKindName(FieldKind kind)
 {
     switch (kind) {

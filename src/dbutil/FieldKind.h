@@ -14,5 +14,7 @@ FieldKind fieldKindOf(int sqlType, int subType, int scale);
 // Default display width in characters.
 int displayWidthOf(FieldKind kind, unsigned length, int scale, int precision = 0);
 QString fieldKindName(FieldKind kind);
+// Small, large and plain integers, floats and BCD: right-aligned, summed.
+bool isNumericKind(FieldKind kind);
 
 } // namespace melvorn::db

@@ -6,6 +6,7 @@
 #include "labels/ZemLabelTermForm.h"
 #include "labels/ZemListaForm.h"
 #include "scan/MelvornTimeForm.h"
+#include "xlstemplates/ZemXlsTemplateForm.h"
 
 namespace melvorn::entry {
 
@@ -44,7 +45,7 @@ TFinestraFunzione *CreaZemListaForm(TDataModuleMelvorn &DataModule)
 
 TFinestraFunzione *CreaZemXlsTemplateForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Zem XLS Template"));
+    return new xlstemplates::TZemXlsTemplateForm(DataModule);
 }
 
 TFinestraFunzione *CreaInizializzazioniForm(TDataModuleMelvorn &DataModule)

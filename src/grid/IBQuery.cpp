@@ -205,4 +205,20 @@ const db::Value &TIBQuery::FieldByName(const QString &nome) const
     return Valore(m_riga, campo);
 }
 
+bool TIBQuery::Locate(const QString &campo, const db::Value &valore)
+{
+    const int c = FieldIndex(campo);
+    if (!m_attiva || c < 0)
+        return false;
+    int riga = 0;
+    do {
+        for (; riga < m_righe; ++riga)
+            if (Valore(riga, c) == valore) {
+                SetRecNo(riga);
+                return true;
+            }
+    } while (CaricaRighe(RighePerPagina) > 0);
+    return false;
+}
+
 } // namespace melvorn

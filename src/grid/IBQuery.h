@@ -86,6 +86,11 @@ public:
     // A field of the current row; throws std::out_of_range when the field
     // or the row is missing.
     const db::Value &FieldByName(const QString &nome) const;
+    // Makes the first row whose field equals the value the current one,
+    // reading further pages until it comes or the answer ends; false when
+    // no row has it (the current row stays). A failure of the engine passes
+    // to the caller.
+    bool Locate(const QString &campo, const db::Value &valore);
 
 signals:
     // Fields and rows are about to change as a whole (open, close), and have.

@@ -10,6 +10,7 @@
 #include "platform/Messages.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cstdlib>
@@ -428,5 +429,40 @@ void TKVTGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 }
 
 void TKVTGrid::MostraErrore(const QString &Testo) { messages::error(Testo, {}, this); }
+
+namespace {
+
+// A cell of a coloured row is drawn in its row's colour also when selected.
+class DelegatoColoreRiga final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(TKVTGridModel::RuoloColoreRiga).toBool())
+            option->state &= ~QStyle::State_Selected;
+    }
+};
+
+} // namespace
+
+void TKVTGrid::SetColoreRiga(std::function<std::optional<std::uint32_t>(const TIBQuery &, int)> Colore)
+{
+    if (!dynamic_cast<DelegatoColoreRiga *>(itemDelegate()))
+        setItemDelegate(new DelegatoColoreRiga(this));
+    m_Modello->SetColoreRiga(std::move(Colore));
+}
+
+bool TKVTGrid::Locate(const QString &Campo, const db::Value &Valore)
+{
+    if (!m_Query || !m_Query->Locate(Campo, Valore))
+        return false;
+    const int colonna = currentIndex().isValid() ? currentIndex().column() : horizontalHeader()->logicalIndex(0);
+    setCurrentIndex(m_Modello->index(m_Query->RecNo(), colonna));
+    return true;
+}
 
 } // namespace melvorn

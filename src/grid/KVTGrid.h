@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace melvorn {
@@ -20,6 +21,7 @@ class TTabXForm;
 
 namespace db {
 class Database;
+class Value;
 } // namespace db
 
 // The project number every window of the library gives its grids.
@@ -119,6 +121,13 @@ public:
     QString EspressioneCampo(int Campo) const;
     // A column's width, also while it is hidden.
     int LarghezzaColonna(int Campo) const;
+
+    // Whole-row colours: every cell of a row for which the function gives a
+    // colour is drawn on it with black text, the current cell too.
+    void SetColoreRiga(std::function<std::optional<std::uint32_t>(const TIBQuery &Query, int Riga)> Colore);
+    // TIBQuery::Locate, then the found row becomes the grid's current one
+    // (in the current column). Throws db::DbError when a page cannot be read.
+    bool Locate(const QString &Campo, const db::Value &Valore);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;

@@ -12,18 +12,6 @@ namespace melvorn {
 
 namespace {
 
-bool numerico(db::FieldKind kind)
-{
-    switch (kind) {
-    case db::FieldKind::SmallInt:
-    case db::FieldKind::Integer:
-    case db::FieldKind::LargeInt:
-    case db::FieldKind::Float:
-    case db::FieldKind::Bcd: return true;
-    default: return false;
-    }
-}
-
 // The record indicator of the current row.
 const QString kIndicatore = QStringLiteral("\u25B6");
 
@@ -89,17 +77,36 @@ QVariant TKVTGridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: return m_query->TestoCampo(index.row(), index.column());
     case Qt::TextAlignmentRole:
-        if (numerico(m_query->Field(index.column()).kind()))
+        if (db::isNumericKind(m_query->Field(index.column()).kind()))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case Qt::BackgroundRole: {
+        if (const std::optional<std::uint32_t> riga = ColoreDellaRiga(index.row()))
+            return QBrush(colori::toQColor(*riga, m_vista->palette()));
         const std::uint32_t colore = Colore(index.column());
         if (colore == m_coloreGriglia)
             return {};
         return QBrush(colori::toQColor(colore, m_vista->palette()));
     }
+    case Qt::ForegroundRole:
+        if (ColoreDellaRiga(index.row()))
+            return QBrush(Qt::black);
+        return {};
+    case RuoloColoreRiga: return ColoreDellaRiga(index.row()).has_value();
     default: return {};
     }
+}
+
+std::optional<std::uint32_t> TKVTGridModel::ColoreDellaRiga(int riga) const
+{
+    return m_coloreRiga ? m_coloreRiga(*m_query, riga) : std::nullopt;
+}
+
+void TKVTGridModel::SetColoreRiga(ColoreRiga colore)
+{
+    m_coloreRiga = std::move(colore);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 QVariant TKVTGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,9 +45,18 @@ public:
     std::optional<std::uint32_t> ColoreTitolo(int campo) const;
     void SetColoreTitolo(int campo, std::optional<std::uint32_t> colore);
 
+    // Whole-row colours: the background of every cell of a row for which
+    // the function gives one, over any column colour, with black text.
+    // RuoloColoreRiga tells the grid such a cell, which keeps its colour
+    // also when selected.
+    using ColoreRiga = std::function<std::optional<std::uint32_t>(const TIBQuery &query, int riga)>;
+    static constexpr int RuoloColoreRiga = Qt::UserRole + 1;
+    void SetColoreRiga(ColoreRiga colore);
+
 private:
     void Riazzera();
     bool Valido(int campo) const { return campo >= 0 && size_t(campo) < m_titoli.size(); }
+    std::optional<std::uint32_t> ColoreDellaRiga(int riga) const;
 
     QWidget *m_vista;
     QPointer<TIBQuery> m_query;
@@ -55,6 +65,7 @@ private:
     std::vector<std::uint32_t> m_colori;
     std::vector<std::optional<std::uint32_t>> m_coloriTitoli;
     int m_rigaCorrente = -1;
+    ColoreRiga m_coloreRiga;
 };
 
 } // namespace melvorn

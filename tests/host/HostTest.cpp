@@ -141,7 +141,8 @@ TEST_F(DemoDataTest, EveryGridHasTheLayoutOfAnInstallation)
                                       " 1, 0)) FROM STOASP1 WHERE CODICEPROGETTO = 534 AND CODICEUTENTE = 1"
                                       " GROUP BY 1 ORDER BY 1")),
               (QStringList{QStringLiteral("0|14|14|0|13|8|8"), QStringLiteral("2|7|7|0|6|7|7"), QStringLiteral("5|16|16|0|15|10|10"),
-                           QStringLiteral("14|57|57|0|56|18|18")}));
+                           QStringLiteral("7|14|14|0|13|14|14"), QStringLiteral("8|3|3|0|2|3|3"),
+                           QStringLiteral("9|8|8|0|7|8|8"), QStringLiteral("14|57|57|0|56|18|18")}));
 }
 
 // Whatever day the demo is prepared on, the scan-times window has open work.

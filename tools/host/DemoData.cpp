@@ -469,6 +469,7 @@ void fillDemoData(db::Database &db, const DemoSize &size, const QDate &today)
     seedAttendanceLayouts(db);
     seedScanLayouts(db);
     seedLabelsLayouts(db);
+    fillDemoXlsTemplates(db, today);
 }
 
 void createMainDatabase(const QString &path, const DemoSize &size, const QDate &today)

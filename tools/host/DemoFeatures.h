@@ -26,4 +26,10 @@ void seedScanLayouts(db::Database &db);
 void seedLabelsLayouts(db::Database &db);
 void writeLabelTemplates(const QString &reportDir);
 
+// Spreadsheet import templates (DemoXlsTemplates.cpp): a price list read
+// through two templates of one file (the current one active, with its
+// worksheets and fields; the old one inactive), an active orders template
+// and a customer template not finished yet; the three grids' layouts.
+void fillDemoXlsTemplates(db::Database &db, const QDate &today);
+
 } // namespace melvorn::demo

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "dbutil/MemTable.h"
+#include "query/MotoreQuery.h"
+
+#include <QDialog>
+#include <QFont>
+
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+
+namespace melvorn {
+class TTabXForm;
+namespace db {
+class Database;
+class Transaction;
+} // namespace db
+} // namespace melvorn
+
+namespace melvorn::query {
+
+class TIBFQuerForm;
+class TListaCampi;
+class TRispostaModel;
+class TRispostaQuery;
+
+// The query window over one table: the field list, in which the user picks
+// the fields to show and types a condition per field, and the answer of the
+// query built from it. Shown modally by the opening routines (ApriQuery.h);
+// it reads the table and runs the query on the database connection and
+// transaction it is given, which the opening routine made for it.
+class TIBLQueryForm final : public QDialog
+{
+    Q_OBJECT
+public:
+    // Database and Transazione must outlive the window. A user number other
+    // than 0 gives the window a call context of its own for that user.
+    // Throws ReportedError when that context cannot be opened (shown) and
+    // db::DbError when the user cannot be read.
+    static std::unique_ptr<TIBLQueryForm> CreaConParametri(QWidget *AOwner, qint32 NumeroUtente,
+                                                           db::Database &Database, db::Transaction &Transazione,
+                                                           const QString &Ditta, const QString &DirectoryLavoro,
+                                                           const QString &DirectoryBin, const TabellaQuery &Tabella,
+                                                           const ArchivioQuery &Archivio = {});
+    ~TIBLQueryForm() override;
+
+    // Set by the opening routine.
+    bool EseguiSubito = false;
+    QString FileIni;
+    QString NomeRitornoRecord;
+
+    TListaCampi &TabIntTmp() const { return *m_lista; }
+    TRispostaQuery &TabRispTmp() const { return *m_risposta; }
+    // The engine; none once the window has closed.
+    TIBFQuerForm *Motore() const { return m_motore.get(); }
+    // The call context the window made for its user; none without user.
+    TTabXForm *ContestoProprio() const { return m_contesto.get(); }
+    const QString &Ditta() const { return m_ditta; }
+    const QString &NomeTabella() const { return m_nomeTabella; }
+    const QString &DirectoryLavoro() const { return m_directoryLavoro; }
+    const QString &DirectoryBin() const { return m_directoryBin; }
+
+    // A parameter of the user (through the window's own call context; empty
+    // when missing), or without user the company's key of the shared INI file.
+    QString CaricaParametro(const QString &Nome, const QString &Default);
+
+    // "&Esegui Query": runs the query and shows its answer.
+    void ButtonEseguiInterrogazioneClick();
+    // The run without the switch to the answer: true when the answer is open.
+    bool EseguiQuery();
+    void SettaFormRisposta();
+    void ButtonRitornaQueryClick();
+    void ButtonChiudiClick();
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    // Closing by any road frees the engine and the window's own call context.
+    void done(int r) override;
+
+private:
+    TIBLQueryForm(QWidget *AOwner, db::Database &Database, db::Transaction &Transazione);
+    void CostruisciFinestra();
+    void FormActivate();
+    void SettaggioControlli();
+    void Panel5Resize();
+    // Posts the field list's pending edit.
+    void PostaModifica();
+
+    db::Database &m_database;
+    db::Transaction &m_tr;
+    TabellaQuery m_tabella;
+    QString m_nomeTabella;
+    QString m_ditta;
+    QString m_directoryLavoro;
+    QString m_directoryBin;
+    qint32 m_utente = 0;
+    std::unique_ptr<TTabXForm> m_contesto;
+
+    // Field list, answer layout, one-record view, answer.
+    TListaCampi *m_lista = nullptr;
+    db::MemTable TabAspRTmp;
+    db::MemTable TabRecTmp;
+    TRispostaQuery *m_risposta = nullptr;
+    std::unique_ptr<TIBFQuerForm> m_motore;
+
+    // State of the query.
+    bool Bloccata = false;
+    bool Affiancata = false;
+    int LivelloSuccessiva = 0;
+    bool Successiva = false;
+    ArchivioQuery Archivio;
+    bool MostraRecordSubito = false;
+    bool EsportazioneInCorso = false;
+    // Print state of the answer.
+    int LarghezzaStampa = 100;
+    bool FileLSTValido = false;
+    int TipoFileLST = 0;
+    QFont FontQuery;
+    QFont FontDialogo;
+    int LarghezzaCondizione = 0; // display widths in characters
+    int LarghezzaDato = 0;
+    bool PopupListaAttivo = true;
+
+    QWidget *Panel1 = nullptr;
+    QWidget *Panel2 = nullptr;
+    QWidget *Panel4 = nullptr;
+    QWidget *Panel5 = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QTableView *DBGrid2 = nullptr;
+    TRispostaModel *m_modelloRisposta = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    std::vector<QLabel *> m_tastiRisposta;
+    // The commands that act, by panel; the others stay disabled.
+    std::vector<QAbstractButton *> m_comandiLista;
+    std::vector<QAbstractButton *> m_comandiRisposta;
+};
+
+} // namespace melvorn::query

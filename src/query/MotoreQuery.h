@@ -1,0 +1,123 @@
+#pragma once
+
+#include "dbutil/Statement.h"
+#include "query/CostruttoreSql.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <vector>
+
+class QWidget;
+
+namespace melvorn::db {
+class Transaction;
+}
+
+namespace melvorn::query {
+
+class TListaCampi;
+class TRispostaQuery;
+
+// The table a query window is opened on: its name and its fields.
+struct TabellaQuery
+{
+    QString Nome;
+    std::vector<db::ColumnInfo> Campi;
+};
+// Describes the table (SELECT * FROM "Nome", prepared, never run). Throws
+// db::DbError when the table cannot be read.
+TabellaQuery ApriTabella(db::Transaction &Transazione, const QString &Nome);
+
+// The stored-query archive of a window: off in every window the system
+// opens; its codes and table name travel with the run.
+struct ArchivioQuery
+{
+    bool Attivo = false;
+    qint32 Codice1 = 0;
+    double Codice2 = 0;
+    QString Nome;
+};
+
+inline const QString MessaggioSintassi =
+    QStringLiteral("Si prega di verificare la sintassi delle condizioni o dei collegamenti");
+
+// The answer table of a successive query: "TMP_RSUCC" + user + "_" + level,
+// both with four digits.
+QString NomeRispostaSuccessiva(qint32 Utente, int Livello);
+
+// The query engine: fills the field list from a table, builds the statement
+// of the field list (or the UNION of its side-by-side queries), runs it on
+// the answer and tells whether it worked. Knows the field types of the
+// tables in the query, each described once per run.
+class TMotoreQuery
+{
+public:
+    // Transazione: the window's transaction on its database, in which the
+    // answer runs and the tables are described.
+    TMotoreQuery(qint32 NumeroUtente, db::Transaction &Transazione, TListaCampi &Lista, QString NomeTabella,
+                 int Livello, QString Ditta, QString DirectoryLavoro, QString DirectoryBin);
+    virtual ~TMotoreQuery();
+    TMotoreQuery(const TMotoreQuery &) = delete;
+    TMotoreQuery &operator=(const TMotoreQuery &) = delete;
+
+    // Build-only: the next run writes the statement to the memo instead of
+    // running it. The window's run command clears it.
+    bool SoloCostruzione = false;
+    // An ORDER BY was added to the answer's statement after the run.
+    bool OrderByAggiunto = false;
+    // The sort and totals code of each answer column, by its place in the
+    // statement; as many as the answer has columns.
+    std::vector<int> Raggruppa;
+
+    // One row per field of the table, in field order: Numero 1, 2, ...,
+    // Mostra 1, no condition.
+    void RiempiTabIntTmp(TListaCampi &Lista, const TabellaQuery &Tabella);
+    // Brings the stored queries linked into the list up to date; true when
+    // it could (the window's lists hold none).
+    bool TestQueryCollegate(TListaCampi &Lista, const QString &NomeArchivio);
+    // Builds and runs the query of the list, or the UNION of its queries
+    // when it holds side-by-side ones. On failure shows MessaggioSintassi,
+    // leaves the answer closed and returns false.
+    bool EseguiInterrogazione(int Livello, TListaCampi &Lista, const QString &NomeTabella, TRispostaQuery &Risposta,
+                              bool Affiancata, const ArchivioQuery &Archivio = {});
+    // The statement of the rows whose Numero lies between Primo and Ultimo,
+    // opened on the answer (or written to the memo); false when it fails.
+    bool Interroga(int Primo, int Ultimo, TListaCampi &Lista, TRispostaQuery &Risposta, const QString &Tabella);
+    // The field's type code (0 when it is not found) and declared length.
+    int DeterminaTipoCampo(const QString &Nome) { return DescriviCampo(Nome).Tipo; }
+    InfoCampo DescriviCampo(const QString &Nome);
+
+    // The statement of the last build-only run, apostrophes doubled.
+    const QStringList &Memo() const { return m_memo; }
+    // The engine's text of the last failure.
+    const QString &UltimoErrore() const { return m_errore; }
+    // The widget messages are shown over.
+    void SetGenitoreMessaggi(QWidget *Genitore) { m_genitore = Genitore; }
+
+protected:
+    virtual void ScriviMemo(const QStringList &Righe) { m_memo = Righe; }
+
+private:
+    TCostruttoreSql Costruttore(const QString &Tabella);
+    const std::vector<db::ColumnInfo> &Descrivi(const QString &Tabella);
+    bool EseguiUnione(const std::vector<RigaCampo> &Righe, TRispostaQuery &Risposta, const QString &Tabella);
+    // Puts the statement into the answer and opens it, or into the memo.
+    bool ApriRisposta(TRispostaQuery &Risposta, const QStringList &Righe);
+
+    qint32 m_utente;
+    db::Transaction &m_tr;
+    TListaCampi &m_lista;
+    QString m_nomeTabella;
+    int m_livello;
+    QString m_ditta;
+    QString m_directoryLavoro;
+    QString m_directoryBin;
+    QWidget *m_genitore = nullptr;
+    std::map<QString, std::vector<db::ColumnInfo>> m_descrizioni; // for one run
+    QStringList m_memo;
+    QString m_errore;
+};
+
+} // namespace melvorn::query

@@ -3,10 +3,13 @@
 // Input: the file's bytes, optionally followed by "\0\0" and a write to make
 // as "section\0key\0value" (Windows-1252).
 //
-// Properties: a save without writes gives the same lines with CR LF ends;
-// what a file says (sections, keys, values) survives save and reload, and a
-// second save gives the same bytes; a write changes only its own key, in
-// memory and after reload, or is refused and changes nothing.
+// Properties: a save without writes gives the same lines with CR LF ends,
+// in the encoding the file was read in (Windows-1252, or UTF-16 and UTF-8
+// after a byte-order mark); what a file says (sections, keys, values)
+// survives save and reload, and a second save gives the same bytes; read
+// without enclosing quotes, a value loses one pair of them and nothing else;
+// a write changes only its own key, in memory and after reload, or is
+// refused and changes nothing.
 
 #include "FuzzCheck.h"
 
@@ -15,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -107,21 +112,48 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // The lines of the input, split at CR LF, CR or LF, each ended by CR LF.
-QByteArray withCrLf(const QByteArray &bytes)
+template <class Text>
+Text withCrLf(const Text &bytes)
 {
-    QByteArray out;
+    Text out;
+    const Text crlf = Text("\r\n");
     qsizetype start = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (bytes[i] != '\r' && bytes[i] != '\n')
             continue;
-        out += bytes.mid(start, i - start) + "\r\n";
+        out += bytes.mid(start, i - start) + crlf;
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < bytes.size())
-        out += bytes.mid(start) + "\r\n";
+        out += bytes.mid(start) + crlf;
     return out;
+}
+
+// What a save of the file read from these bytes writes, without writes.
+QByteArray savedAs(const QByteArray &content)
+{
+    for (const auto &[marca, codifica] : {std::pair{"\xFF\xFE", QStringConverter::Utf16LE},
+                                          {"\xFE\xFF", QStringConverter::Utf16BE},
+                                          {"\xEF\xBB\xBF", QStringConverter::Utf8}})
+        if (content.startsWith(marca)) {
+            QStringDecoder decoder(codifica, QStringConverter::Flag::ConvertInitialBom);
+            const QString text = decoder(QByteArrayView(content).sliced(qstrlen(marca)));
+            return QByteArray(marca) + QStringEncoder(codifica)(withCrLf(text));
+        }
+    return withCrLf(content);
+}
+
+// Every value read without one pair of enclosing quotes.
+void checkQuotesStripped(const QString &path, const Model &asWritten)
+{
+    const IniFile stripped(path, IniFile::Quotes::Strip);
+    for (const Section &s : asWritten)
+        for (const auto &[key, value] : s.entries) {
+            const bool quoted = value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'));
+            FUZZ_CHECK(stripped.readString(s.name, key) == (quoted ? value.mid(1, value.size() - 2) : value));
+        }
 }
 
 } // namespace
@@ -142,10 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     writeBytes(path, content);
     IniFile ini(path);
     const Model read = modelOf(ini);
+    checkQuotesStripped(path, read);
 
     ini.save();
     const QByteArray saved = readBytes(path);
-    FUZZ_CHECK(saved == withCrLf(content));
+    FUZZ_CHECK(saved == savedAs(content));
     {
         const IniFile again(path);
         FUZZ_CHECK(equalModels(modelOf(again), read));

@@ -1,4 +1,5 @@
 #include "KVTRicercheForm.h"
+#include "RichiestaRicerca.h"
 
 #include "dbutil/DbError.h"
 #include "dbutil/Statement.h"
@@ -43,20 +44,12 @@ TKVTRicercheForm::TKVTRicercheForm(const melvorn::grid::TKVTRicerca &Ricerca, me
     setWindowTitle(QStringLiteral("Ricerca - ") + Ricerca.NomeTabella);
     setModal(true);
 
+    m_colonne = ColonneRicerca(Ricerca, m_colonnaRitorno);
     QStringList titoli;
-    for (int i = 0; i < Ricerca.CampiRic.Count(); ++i) {
-        m_colonne << Ricerca.CampiRic[i].Nome.toUpper();
+    for (int i = 0; i < Ricerca.CampiRic.Count(); ++i)
         titoli << (Ricerca.CampiRic[i].Etichetta.isEmpty() ? Ricerca.CampiRic[i].Nome : Ricerca.CampiRic[i].Etichetta);
-    }
-    if (!Ricerca.CampiRitorno.isEmpty()) {
-        const QString ritorno = Ricerca.CampiRitorno.first().toUpper();
-        m_colonnaRitorno = int(m_colonne.indexOf(ritorno));
-        if (m_colonnaRitorno < 0) {
-            m_colonnaRitorno = int(m_colonne.size());
-            m_colonne << ritorno;
-            titoli << ritorno;
-        }
-    }
+    if (m_colonnaRitorno == Ricerca.CampiRic.Count())
+        titoli << m_colonne.last();
 
     m_attesa = new QTimer(this);
     m_attesa->setSingleShot(true);
@@ -113,21 +106,13 @@ TKVTRicercheForm::TKVTRicercheForm(const melvorn::grid::TKVTRicerca &Ricerca, me
 void TKVTRicercheForm::Cerca()
 {
     m_attesa->stop();
-    QStringList condizioni;
-    for (size_t i = 0; i < m_filtri.size(); ++i)
-        if (!m_filtri[i]->text().isEmpty())
-            condizioni << QStringLiteral("%1 CONTAINING :F%2").arg(m_colonne[int(i)]).arg(i);
+    std::vector<bool> usati;
+    for (const QLineEdit *filtro : m_filtri)
+        usati.push_back(!filtro->text().isEmpty());
     const auto *contenuto = dynamic_cast<const TKVTFiltroContaining *>(m_ricerca.Filtro.get());
-    if (contenuto)
-        condizioni << contenuto->CampoFiltro.toUpper() + QStringLiteral(" CONTAINING :FILTRO");
-
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_colonne.join(QLatin1Char(',')), m_ricerca.NomeTabella.toUpper());
-    if (!condizioni.isEmpty())
-        sql += QStringLiteral(" WHERE ") + condizioni.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + m_colonne.first();
 
     m_transazione.ensureStarted();
-    melvorn::db::Statement st(m_transazione, sql);
+    melvorn::db::Statement st(m_transazione, IstruzioneRicerca(m_ricerca, m_colonne, usati));
     for (size_t i = 0; i < m_filtri.size(); ++i)
         if (!m_filtri[i]->text().isEmpty())
             st.param(QStringLiteral("F%1").arg(i)) = m_filtri[i]->text();

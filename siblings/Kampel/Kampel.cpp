@@ -3,6 +3,7 @@
 // hands back the chosen record's value.
 
 #include "KVTRicercheForm.h"
+#include "RichiestaRicerca.h"
 
 #include "context/ApriDatabase.h"
 #include "context/ReportedError.h"
@@ -13,9 +14,7 @@
 #include "platform/Messages.h"
 
 #include <QApplication>
-#include <QDomDocument>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cstring>
 #include <type_traits>
@@ -29,44 +28,6 @@ namespace {
 
 constexpr std::int32_t kFatto = 0;
 constexpr std::int32_t kFallito = -1;
-
-// Table and column names go into the statement's text: only plain
-// identifiers are accepted, so that a request can never carry SQL.
-bool identificatore(const QString &nome)
-{
-    static const QRegularExpression valido(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
-    return valido.match(nome).hasMatch();
-}
-
-// Whether the search window can show the request; motivo says why not.
-// Filters other than "containing" are refused: they carry SQL text.
-bool richiestaAccettabile(const TKVTRicerca &ricerca, QString &motivo)
-{
-    QStringList nomi{ricerca.NomeTabella};
-    for (int i = 0; i < ricerca.CampiRic.Count(); ++i)
-        nomi << ricerca.CampiRic[i].Nome;
-    if (!ricerca.CampiRitorno.isEmpty())
-        nomi << ricerca.CampiRitorno.first();
-    if (ricerca.Filtro) {
-        const auto *contenuto = dynamic_cast<const melvorn::grid::TKVTFiltroContaining *>(ricerca.Filtro.get());
-        if (!contenuto) {
-            motivo = QStringLiteral("Filtro della richiesta di ricerca non gestito");
-            return false;
-        }
-        nomi << contenuto->CampoFiltro;
-    }
-    for (const QString &nome : nomi) {
-        if (!identificatore(nome)) {
-            motivo = QStringLiteral("Nome non valido nella richiesta di ricerca: \"%1\"").arg(nome);
-            return false;
-        }
-    }
-    if (ricerca.CampiRic.Count() == 0 && ricerca.CampiRitorno.isEmpty()) {
-        motivo = QStringLiteral("La richiesta di ricerca non indica alcun campo");
-        return false;
-    }
-    return true;
-}
 
 // Connects the call context's main database to the request's database: the
 // user's company parameter it names, else its path.
@@ -87,15 +48,9 @@ bool connettiArchivio(melvorn::TTabXForm &contesto, const TKVTRicerca &ricerca)
 
 std::int32_t Ricerca(std::int32_t user, const QString &richiesta, char *result, std::int32_t resultSize)
 {
-    QDomDocument documento;
-    if (!documento.setContent(richiesta) || documento.documentElement().tagName() != QLatin1String("KVTForm")) {
-        messages::error(QStringLiteral("Richiesta di ricerca non valida"));
-        return kFallito;
-    }
     TKVTRicerca ricerca;
-    ricerca.CaricaXML(documento.documentElement());
     QString motivo;
-    if (!richiestaAccettabile(ricerca, motivo)) {
+    if (!LeggiRichiesta(richiesta, ricerca, motivo)) {
         messages::error(motivo);
         return kFallito;
     }

@@ -139,6 +139,8 @@ TPresenzeControlForm::TPresenzeControlForm(TDataModuleMelvorn &DataModule, QWidg
     d->comboDipendente->addItem(QString());
     try {
         TZemDipDataAccess(TabX().IBTransaction1).CaricaTutti(d->dipendenti);
+    } catch (const TDipendentiNonLeggibili &e) {
+        messages::error(fallita(e.message()), {}, this);
     } catch (const db::DbError &e) {
         messages::error(fallita(e.message()), {}, this);
     }

@@ -117,6 +117,8 @@ TPresenzeExportForm::TPresenzeExportForm(TTabXForm &TabX, const TAnnoMese &Perio
         d->comboCodiceDitta->setCurrentIndex(-1);
         d->comboCodiceDitta->setCurrentText(TabX.ValoreTabX(QString::fromLatin1(ChiaveCodiceDitta)));
         d->editDirectory->setText(TabX.ValoreTabX(QString::fromLatin1(ChiaveDirectory)));
+    } catch (const TDipendentiNonLeggibili &e) {
+        messages::error(QStringLiteral("Operazione fallita\r\n\r\n") + e.message(), {}, this);
     } catch (const db::DbError &e) {
         messages::error(QStringLiteral("Operazione fallita\r\n\r\n") + e.message(), {}, this);
     }

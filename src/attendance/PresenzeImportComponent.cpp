@@ -6,6 +6,7 @@
 #include "attendance/ZemDipGiustData.h"
 #include "attendance/ZemDipPresenzeData.h"
 #include "dbutil/DBRecordLocker.h"
+#include "dbutil/DbError.h"
 #include "dbutil/Transaction.h"
 
 #include <map>
@@ -78,7 +79,14 @@ void TPresenzeImportComponent::verificaGiustificativi()
                                       .arg(QString::fromUtf8(nome), *codice)
                                       .arg(TGiustificativo::LunghezzaMassimaCodice));
         TZemDipGiustData trovato;
-        if (!m_giustAccess->CaricaPerCodice(*codice, trovato))
+        bool codificato = false;
+        try {
+            codificato = m_giustAccess->CaricaPerCodice(*codice, trovato);
+        } catch (const db::DbError &e) {
+            throw AttendanceError(QStringLiteral("Giustificativo %1 \"%2\" non leggibile\r\n%3")
+                                      .arg(QString::fromUtf8(nome), *codice, e.message()));
+        }
+        if (!codificato)
             throw AttendanceError(
                 QStringLiteral("Giustificativo %1 \"%2\" non codificato").arg(QString::fromUtf8(nome), *codice));
     }
@@ -196,8 +204,13 @@ void TPresenzeImportComponent::esegui()
             AvanzaProgresso();
             const QDate data = m_periodo.Data(giorno);
             // Database failures end the run; only the day's own checks are
-            // logged and skipped.
-            caricaRilevazioni(d, data);
+            // logged and skipped. A reading that cannot be read is named.
+            try {
+                caricaRilevazioni(d, data);
+            } catch (const db::DbError &e) {
+                throw erroreDipendente(d, QStringLiteral("rilevazioni del %1 non leggibili\r\n%2")
+                                              .arg(data.toString(QStringLiteral("dd/MM/yyyy")), e.message()));
+            }
             try {
                 composer.ComponiGiorno(giorno, m_rilevazioni);
             } catch (const AttendanceError &e) {

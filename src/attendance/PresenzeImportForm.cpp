@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <optional>
 
 namespace melvorn::attendance {
 
@@ -132,10 +133,18 @@ TPresenzeImportForm::TPresenzeImportForm(TTabXForm &TabX, const TAnnoMese &Perio
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(d->notebook);
 
+    // A list that could not be read whole is not offered: no import runs on it.
+    std::optional<QString> errore;
     try {
         TZemDipDataAccess(TabX.IBTransaction1).CaricaTutti(d->dipendenti);
+    } catch (const TDipendentiNonLeggibili &e) {
+        errore = e.message();
     } catch (const db::DbError &e) {
-        messages::error(QStringLiteral("Operazione fallita\r\n\r\n") + e.message(), {}, this);
+        errore = e.message();
+    }
+    if (errore) {
+        ok->setEnabled(false);
+        messages::error(QStringLiteral("Operazione fallita\r\n\r\n") + *errore, {}, this);
     }
     for (const TZemDipData &dipendente : d->dipendenti) {
         auto *voce = new QListWidgetItem(dipendente.NomeCompleto(), d->checkList);

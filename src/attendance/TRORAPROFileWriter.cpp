@@ -8,8 +8,15 @@
 #include "platform/Format.h"
 #include "platform/Win1252.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -35,20 +42,20 @@ public:
         const QByteArray b = win1252::encode(v);
         const qsizetype n = std::min<qsizetype>(b.size(), w);
         const QByteArrayView scritto(b.constData(), n);
-        if (scritto.contains('\r') || scritto.contains('\n'))
-            rifiutaACapo(campo);
+        verificaByte(scritto, campo);
         m_buf.append(b.constData(), n);
         spazi(int(w - n));
     }
 
     void carattere(QChar c, const char *campo)
     {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            rifiutaACapo(campo);
-        if (c.isNull())
+        if (c.isNull()) {
             m_buf.append(' ');
-        else
-            m_buf.append(win1252::encode(QStringView(&c, 1)));
+            return;
+        }
+        const QByteArray b = win1252::encode(QStringView(&c, 1));
+        verificaByte(b, campo);
+        m_buf.append(b);
     }
 
     void cifre(std::int64_t v, int w, const char *campo)
@@ -124,10 +131,19 @@ private:
         m_buf.append(cifre, w);
     }
 
-    // A line break would split the record over two lines of the file.
-    [[noreturn]] void rifiutaACapo(const char *campo) const
+    // A line break would split the record over two lines of the file; any
+    // other control character, or a byte Windows-1252 leaves undefined, is
+    // no text the payroll service can read (a NUL or 0x1A ends its reading).
+    void verificaByte(QByteArrayView b, const char *campo) const
     {
-        rifiuta(campo, QStringLiteral("il valore contiene un a capo"));
+        for (const char c : b) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u == '\r' || u == '\n')
+                rifiuta(campo, QStringLiteral("il valore contiene un a capo"));
+            if (u < 0x20 || u == 0x7F || u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D)
+                rifiuta(campo, QStringLiteral("il valore contiene il carattere non stampabile 0x%1")
+                                   .arg(QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'))));
+        }
     }
 
     [[noreturn]] void rifiuta(const char *campo, const QString &motivo) const
@@ -231,15 +247,34 @@ TValoreNonEsportabile::TValoreNonEsportabile(std::int32_t Matricola, const QStri
 {
 }
 
-TTRORAPROFileWriter::TTRORAPROFileWriter(const QString &FileName)
-    : m_fileName(FileName), m_file(std::make_unique<QSaveFile>(FileName))
+QString TTRORAPROFileWriter::NomeFileParziale(const QString &FileName)
 {
-    if (!m_file->open(QIODevice::WriteOnly))
-        throw AttendanceError(QStringLiteral("Impossibile creare il file %1\r\n%2").arg(FileName, m_file->errorString()));
+    const QFileInfo nome(FileName);
+    return nome.dir().filePath(QLatin1Char('.') + nome.fileName() + QStringLiteral(".part"));
 }
 
-// QSaveFile drops its unfinished file when it is destroyed without commit.
-TTRORAPROFileWriter::~TTRORAPROFileWriter() = default;
+// A stale unfinished file (or whatever else has its name, a link too) goes
+// first; the new one is then created only where nothing is: never through
+// a link that someone put there meanwhile.
+TTRORAPROFileWriter::TTRORAPROFileWriter(const QString &FileName)
+    : m_fileName(FileName), m_file(std::make_unique<QFile>(NomeFileParziale(FileName)))
+{
+    const QString parziale = m_file->fileName();
+    if (QFileInfo(parziale).isSymLink() || QFileInfo::exists(parziale))
+        QFile::remove(parziale);
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw AttendanceError(QStringLiteral("Impossibile creare il file %1\r\n%2").arg(FileName, m_file->errorString()));
+    // A payroll file replaced in place keeps its permissions.
+    const QFileInfo attuale(FileName);
+    if (attuale.isFile() && !attuale.isSymLink())
+        m_file->setPermissions(attuale.permissions());
+}
+
+TTRORAPROFileWriter::~TTRORAPROFileWriter()
+{
+    if (!m_completo)
+        m_file->remove();
+}
 
 void TTRORAPROFileWriter::ScriviRecord(const TZemDipPresenzeData &Record)
 {
@@ -250,8 +285,21 @@ void TTRORAPROFileWriter::ScriviRecord(const TZemDipPresenzeData &Record)
 
 void TTRORAPROFileWriter::Chiudi()
 {
-    if (!m_file->commit())
-        throw AttendanceError(QStringLiteral("Impossibile scrivere il file %1\r\n%2").arg(m_fileName, m_file->errorString()));
+    auto fallito = [this](const QString &motivo) {
+        return AttendanceError(QStringLiteral("Impossibile scrivere il file %1\r\n%2").arg(m_fileName, motivo));
+    };
+    // On the disk before it takes the name: a crash leaves the old file or the new one.
+    if (!m_file->flush())
+        throw fallito(m_file->errorString());
+    if (::fsync(m_file->handle()) != 0)
+        throw fallito(QString::fromLocal8Bit(std::strerror(errno)));
+    m_file->close();
+    if (m_file->error() != QFileDevice::NoError)
+        throw fallito(m_file->errorString());
+    // rename() replaces the name itself: a link there is replaced, not followed.
+    if (std::rename(QFile::encodeName(m_file->fileName()).constData(), QFile::encodeName(m_fileName).constData()) != 0)
+        throw fallito(QString::fromLocal8Bit(std::strerror(errno)));
+    m_completo = true;
 }
 
 QString TTRORAPROFileWriter::NomeFile(const QString &CodiceDitta, const TAnnoMese &Periodo)

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class QSaveFile;
+class QFile;
 
 namespace melvorn::db {
 class Transaction;
@@ -41,9 +41,12 @@ private:
 // The payroll file: one fixed-width record per attendance record (38
 // characters of header, 163 of body, CR LF), Windows-1252.
 //
-// The records go to a new file beside FileName, which takes that name only
-// when Chiudi completes it: until then an earlier file of that name stays as
-// it was, and a writer destroyed without Chiudi leaves nothing behind.
+// The records go to a new file beside FileName, ".<name>.part", which takes
+// the name only when Chiudi completes it: until then an earlier file of that
+// name stays as it was, and a writer destroyed without Chiudi leaves nothing
+// behind. A payroll pickup never takes the unfinished file for the payroll
+// file, and a stale one (a killed export) is replaced. The name itself is
+// replaced, never followed: a link there is replaced, its target untouched.
 // File failures throw AttendanceError with the system's reason.
 class TTRORAPROFileWriter
 {
@@ -62,6 +65,8 @@ public:
     // Completes the file under its name, replacing an earlier one.
     void Chiudi();
 
+    // The unfinished file of FileName: "." + its name + ".part", beside it.
+    static QString NomeFileParziale(const QString &FileName);
     // "ORARIO_<company>_<mmyyyy>.TXT". A company code that would leave the
     // folder (a '/' or '\' in it) throws AttendanceError.
     static QString NomeFile(const QString &CodiceDitta, const TAnnoMese &Periodo);
@@ -79,7 +84,8 @@ public:
 
 private:
     QString m_fileName;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QFile> m_file; // the unfinished file, until Chiudi
+    bool m_completo = false;
 };
 
 } // namespace melvorn::attendance

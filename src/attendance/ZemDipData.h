@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attendance/AttendanceError.h"
 #include "attendance/OrariContratto.h"
 
 #include <QString>
@@ -55,13 +56,24 @@ private:
     std::vector<TZemDipData> m_items;
 };
 
+// The employees could not be read whole (a row the engine cannot hand
+// over, such as a text it cannot transliterate): message() is the engine's
+// text followed by the employees that could not be read, where known.
+class TDipendentiNonLeggibili : public AttendanceError
+{
+public:
+    using AttendanceError::AttendanceError;
+};
+
 // Reads ZEMDIP through the transaction it is given (started when needed).
 class TZemDipDataAccess
 {
 public:
     explicit TZemDipDataAccess(db::Transaction &Transaction) : m_tr(Transaction) {}
 
-    // Every employee, by COGNOME and NOME, appended to List.
+    // Every employee, by COGNOME and NOME, appended to List; all of them or,
+    // failing that, none. A row that cannot be read throws
+    // TDipendentiNonLeggibili, any other failure db::DbError.
     void CaricaTutti(TZemDipDataList &List);
 
 private:

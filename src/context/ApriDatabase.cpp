@@ -38,6 +38,10 @@ public:
 
 QString datiIni(const QString &Folder) { return paths::toLocalPath(paths::joinPath(Folder, QStringLiteral("dati.ini"))); }
 
+// The connection file is read as Windows reads it: a value in double quotes
+// loses them (Nome Server="srv" names srv).
+IniFile leggiDatiIni(const QString &Folder) { return IniFile(datiIni(Folder), IniFile::Quotes::Strip); }
+
 bool isDrivePath(const QString &path)
 {
     return path.size() >= 2 && path[0].isLetter() && path[1] == QLatin1Char(':');
@@ -133,7 +137,7 @@ bool ConvertiPercorsoRete(const QString &Folder, const QString &PercorsoNelServe
 void ChiediServerDatabase(QString &Server, QString &Drive, const QString &Folder, QWidget *Owner,
                           QString &Risposta)
 {
-    IniFile ini(datiIni(Folder));
+    IniFile ini = leggiDatiIni(Folder);
     Server = ini.readString(kSezione, kNomeServer);
     Drive = ini.readString(kSezione, kLetteraDisco);
     if (Server.isEmpty()) {
@@ -170,7 +174,7 @@ bool ApriDatabase(db::Database &DB, const QString &Folder, const QString &FileNa
 {
     const QString nomeFile = FileName.isEmpty() ? kNomeFileArchivio : FileName;
     QString dir = Folder;
-    const IniFile ini(datiIni(Folder));
+    const IniFile ini = leggiDatiIni(Folder);
     const QString server = ini.readString(kSezione, kNomeServer);
     const QString alias = ini.readString(kSezione, kAlias);
     const QString percorsoDatabase = ini.readString(kSezione, kPercorsoDatabase);

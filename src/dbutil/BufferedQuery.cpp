@@ -56,6 +56,13 @@ bool BufferedQuery::next()
     return m_rows.next();
 }
 
+bool BufferedQuery::setCurrent(int row)
+{
+    requireOpen();
+    post();
+    return m_rows.setCurrent(row);
+}
+
 void BufferedQuery::edit()
 {
     requireOpen();

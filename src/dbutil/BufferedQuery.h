@@ -47,6 +47,13 @@ public:
     bool first();
     bool next();
     bool eof() const { return m_rows.eof(); }
+    // Posts a pending edit, then makes the row current; false when there
+    // is no such row.
+    bool setCurrent(int row);
+    int current() const { return m_rows.current(); }
+    // A stored row's value, whatever row is current (not the edit buffer).
+    const Value &value(int row, int field) const { return m_rows.value(row, field); }
+    int fieldIndex(const QString &name) const { return m_rows.fieldIndex(name); }
 
     // The current row's value, or the edit buffer's while editing.
     const Value &field(const QString &name) const { return m_rows.field(name); }

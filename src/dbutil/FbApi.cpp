@@ -28,7 +28,13 @@ Firebird::IUtil *util()
     return u;
 }
 
-Status::Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
+// Every call into the client starts with errno cleared. When the client
+// opens its shared files (on attaching and detaching) it repeats an fstat
+// for as long as errno says "interrupted", without looking at whether the
+// fstat failed: an EINTR left by any interrupted system call of the program
+// (a signal arriving while the event loop waits) made the next detach spin
+// for ever.
+Status::Status() : m_status(master()->getStatus()), m_wrapper(m_status) { errno = 0; }
 
 Status::~Status() { m_status->dispose(); }
 

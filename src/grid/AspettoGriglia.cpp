@@ -212,29 +212,39 @@ QString ChiavePrimaria(db::Transaction &tr, const QString &tabella)
 QStringList RigheOrderBy(const StatoOrdinamento &s, const CampiPersonalizzati &personalizzati,
                          db::Transaction &tr, const QString &sqlSonda, const QString &tabellaPrincipale)
 {
-    // The statement is prepared once, only when a key needs it.
-    std::optional<QStringList> origini;
-    auto usabile = [&](const QString &campo, const QString &espressione) {
-        if (personalizzati.Contiene(campo))
-            return true;
-        if (!origini) {
+    // The statement is prepared once, only when a key needs it. A stored
+    // origin only finds the column: what goes into ORDER BY is the origin the
+    // engine gives the live column (a stored one may be spelt so that the
+    // engine no longer takes it, such as "t"."c"), or a custom field's
+    // decoding, as the grid's own sort writes them.
+    std::optional<std::vector<std::pair<QString, QString>>> vive; // normalised, as written
+    auto espressioneViva = [&](const QString &campo, const QString &espressione) -> std::optional<QString> {
+        if (auto d = personalizzati.Decodifica(campo))
+            return *d;
+        if (!vive) {
             db::Statement sonda(tr, sqlSonda);
-            origini.emplace();
-            for (const db::ColumnInfo &c : sonda.columns())
-                *origini << origineNormalizzata(personalizzati.Espressione(c.alias, c.origin()));
+            vive.emplace();
+            for (const db::ColumnInfo &c : sonda.columns()) {
+                const QString viva = personalizzati.Espressione(c.alias, c.origin());
+                vive->emplace_back(origineNormalizzata(viva), viva);
+            }
         }
-        return origini->contains(origineNormalizzata(espressione));
+        const QString cercata = origineNormalizzata(espressione);
+        for (const auto &[normalizzata, viva] : *vive)
+            if (normalizzata == cercata)
+                return viva;
+        return std::nullopt;
     };
     auto discendente = [](int direzione) { return direzione == 2 ? QStringLiteral(" DESC") : QString(); };
 
     QStringList righe;
     if (s.Modo == 1 && !s.Campo.isEmpty()) {
-        if (usabile(s.Campo, s.Origine))
-            righe << QStringLiteral("ORDER BY ") + s.Origine + discendente(s.Direzione);
+        if (const auto e = espressioneViva(s.Campo, s.Origine))
+            righe << QStringLiteral("ORDER BY ") + *e + discendente(s.Direzione);
     } else if (s.Modo == 2 && !s.Chiavi.empty()) {
         for (const ChiaveOrdinamento &k : s.Chiavi)
-            if (usabile(k.Campo, k.Espressione))
-                righe << (righe.isEmpty() ? QStringLiteral("ORDER BY ") : QStringLiteral(",")) + k.Espressione
+            if (const auto e = espressioneViva(k.Campo, k.Espressione))
+                righe << (righe.isEmpty() ? QStringLiteral("ORDER BY ") : QStringLiteral(",")) + *e
                         + discendente(k.Direzione);
     } else if (s.Campo.isEmpty() && s.Chiavi.empty() && !tabellaPrincipale.isEmpty()) {
         const QString chiave = ChiavePrimaria(tr, tabellaPrincipale);

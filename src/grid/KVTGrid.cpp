@@ -7,6 +7,8 @@
 #include "dbutil/Transaction.h"
 #include "grid/IBQuery.h"
 #include "grid/KVTGridModel.h"
+#include "grid/PKVTGridForm.h"
+#include "grid/RKVTGridForm.h"
 #include "platform/Messages.h"
 
 #include <QHeaderView>
@@ -108,6 +110,7 @@ TKVTGrid::TKVTGrid(QWidget *parent) : QTableView(parent), m_Modello(new TKVTGrid
     indicatore->setDefaultSectionSize(fontMetrics().height() + 4);
     indicatore->setFixedWidth(fontMetrics().height());
     connect(m_Modello, &QAbstractItemModel::modelReset, this, [this] { StrutturaCambiata(); });
+    PreparaComandi();
 }
 
 TKVTGrid::~TKVTGrid()
@@ -233,7 +236,8 @@ void TKVTGrid::PrimaDiAprire()
 {
     if (!m_Query)
         return;
-    if (db::Database *d = DatabaseTabelle())
+    // While the search dialog is up nothing can change the stored keys.
+    if (db::Database *d = DatabaseTabelle(); d && !m_FormRicerca)
         grid::LeggiOrdinamento(*d, TabellaAspettoGriglia, Chiave(), Personalizzati(), m_Ordinamento);
 
     // A statement the window did not rebuild still ends with the lines added
@@ -331,7 +335,12 @@ void TKVTGrid::CaricaAspetto()
     db::Database *d = DatabaseTabelle();
     if (!d)
         return;
-    const std::vector<grid::RigaAspetto> righe = grid::LeggiAspetto(*d, TabellaAspettoGriglia, Chiave());
+    // While the search dialog is up the stored layout cannot change: the
+    // searches' reopenings apply the rows read at the first of them.
+    if (m_FormRicerca && !m_AspettoInRicerca)
+        m_AspettoInRicerca = grid::LeggiAspetto(*d, TabellaAspettoGriglia, Chiave());
+    const std::vector<grid::RigaAspetto> righe =
+        m_FormRicerca ? *m_AspettoInRicerca : grid::LeggiAspetto(*d, TabellaAspettoGriglia, Chiave());
     QHeaderView *titoli = horizontalHeader();
     // Rows come in ascending POSIZIONE: moving each field to its place in
     // turn gives the stored order, the fields without a row after them.
@@ -419,6 +428,8 @@ QModelIndex TKVTGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
 void TKVTGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_UltimoCampo = current.column();
     if (!m_Query)
         return;
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid/AspettoGriglia.h"
+#include "grid/RicercaGriglia.h"
 #include "platform/Colori.h"
 
 #include <QPointer>
@@ -8,15 +9,22 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
 
+class QAction;
+class QMenu;
+class QTimer;
+
 namespace melvorn {
 
 class TIBQuery;
 class TKVTGridModel;
+class TPKVTGridForm;
+class TRKVTGridForm;
 class TTabXForm;
 
 namespace db {
@@ -31,6 +39,10 @@ inline constexpr int kCodiceProgetto = 534;
 // situation and user, a stored column layout and sort order (STOASP1) and
 // per-user settings (SETGRID). Rows are read in pages; the order comes from
 // SQL (the stored sort keys, else the primary key of TabellaPrincipale).
+// A double click on a title sorts on that column (with Ctrl, on several);
+// the popup menu and its keys (F5-F9, while the grid has the focus) give
+// the search dialog, the query window, column halving, the layout dialog
+// and printing (the last two through ComandiGriglia.h).
 // The window gives the grid its objectName.
 class TKVTGrid : public QTableView
 {
@@ -102,6 +114,70 @@ public:
 
     const grid::StatoOrdinamento &Ordinamento() const { return m_Ordinamento; }
 
+    // ---- search
+    // F5: the search dialog on the current column, modal; nothing while the
+    // query is closed. The dialog's searches reopen the query on
+    // SQLIniziale plus a condition line and an ORDER BY line. Esc reopens
+    // the full list; Enter and the title bar keep what the last search
+    // found. RicercaInCorso is True only while the dialog is up.
+    void RicercaCampoCorrente();
+    // F6: the full list again, in the stored order.
+    void AnnullaRicerca();
+    // The search of the open dialog (also the timer's tick). False when the
+    // engine refused the statement: its message was shown and the full list
+    // is back.
+    bool EseguiRicerca();
+    // "Esegui" in "Generica" mode: every field with an origin CONTAINING
+    // the text.
+    bool RicercaGenerica();
+    void CambiaModoGenerica();
+    // The text changed, or "+": the search runs at once, or 1000 ms after
+    // the last change when the user's SETGRID row asks for the timer.
+    void TestoCambiato();
+    QString CampoRicerca() const { return m_CampoRicerca; }
+    QString EspressioneRicerca() const { return m_EspressioneRicerca; }
+    QString CondizioneRicerca() const { return m_CondizioneRicerca; }
+    TRKVTGridForm *FormRicerca() const; // while the dialog is up
+
+    // ---- sorting
+    // A double click on the title of a column (logical index): sorts on
+    // it alone, or with Ctrl adds it to a sort on several columns; the
+    // same title again turns the direction.
+    void ClickTitolo(int Colonna, bool Ctrl);
+    // Moves the single key into the key list (mode 2) or key 0 back.
+    void ScambiaOrdinamento();
+
+    // ---- popup menu
+    QMenu *MenuPopup() const { return m_Menu; }
+    // Enables and shows the items as the grid stands; runs before every
+    // command, by menu or by key.
+    void PopupAperto();
+    // "Query" (F8): the query window through its command.
+    void ApriStrumentoQuery();
+    // F9: the current column half as wide.
+    void DimezzaLarghezza();
+    // "Stampa": the layout is stored, then the print job's command runs.
+    void StampaGriglia();
+    // The table named between double quotes after the first "FROM" of
+    // SQLIniziale; empty when there is none.
+    QString NomeTabellaDaSQL() const;
+
+    // ---- layout dialogs
+    // "Personalizza Griglia": the layout rows to edit, modal.
+    void PersonalizzaGriglia();
+    // "Aspetto Base": after a warning, the stored layout and the search
+    // dialog's options go and the default layout comes back.
+    void AzzeraAspetto();
+    // "Acq. aspetto da": the layout of another user of the grid replaces
+    // the own, in one transaction.
+    void AcquisisciAspettoDa();
+
+signals:
+    void OnInizioRicerca();
+    void OnFineRicerca();
+
+public:
+
     // ---- operations
     // Creates STOASP1, STOPOS1, SETGRID and TABX where missing, in one
     // committed transaction.
@@ -132,6 +208,8 @@ public:
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class TIBQuery;
@@ -144,6 +222,33 @@ private:
     grid::CampiPersonalizzati Personalizzati() const;
     int CampoDaNome(const QString &Nome) const;
     void MostraErrore(const QString &Testo);
+
+    // The popup's items, in menu order.
+    enum class Comando { RicercaCampoCorrente, AnnullaRicerca, RicercaSuChiave, Query, DimezzaLarghezza,
+                         PersonalizzaGriglia, Stampa };
+    // The titles' double click, the search timer, the popup and its keys.
+    void PreparaComandi();
+    void EseguiComando(Comando c);
+    QAction *Azione(Comando c) const { return m_Azioni[size_t(c)]; }
+    // The current column (logical index), -1 when the grid has none.
+    int CampoCorrente() const;
+    void TastoInvio();
+    void TastoEsc();
+    void RiapriSenzaRicerca();
+    void RiapriDatiAspetto();
+    void RiapriDopoErrore(const QString &Testo);
+    grid::ParametriRicerca Parametri() const;
+    // True when the grid had a stored place for the dialog.
+    bool CaricaPosizioneRicerca();
+    void SalvaPosizioneRicerca();
+    bool Permessa(int Campo);
+    // SalvaAspetto and CaricaAspetto for a command: a failure is shown.
+    bool SalvaAspettoOMostra();
+    void CaricaAspettoOMostra();
+    // The own layout := the user Da's, in one transaction; false (shown)
+    // when the database refused either step.
+    bool CopiaAspetto(db::Database &Database, int Da);
+    void RicaricaPersonalizza();
 
     TKVTGridModel *m_Modello;
     QPointer<TIBQuery> m_Query;
@@ -160,8 +265,18 @@ private:
     // Search state, set by the grid's search: the searched field, the last
     // condition line and the search dialog while it is open.
     QString m_CampoRicerca;
+    QString m_EspressioneRicerca;
     QString m_CondizioneRicerca;
-    QPointer<QWidget> m_FormRicerca;
+    grid::TipoCampoRicerca m_TipoRicerca = grid::TipoCampoRicerca::Testo;
+    bool m_DataOra = false;
+    QString m_Didascalia; // the dialog's caption outside "Generica" mode
+    QPointer<TRKVTGridForm> m_FormRicerca;
+    std::optional<std::vector<grid::RigaAspetto>> m_AspettoInRicerca; // read once while the dialog is up
+    QTimer *m_Timer = nullptr;
+    QPointer<TPKVTGridForm> m_FormPersonalizza;
+    QMenu *m_Menu = nullptr;
+    std::array<QAction *, 7> m_Azioni{};
+    int m_UltimoCampo = -1; // the last current column, for a grid with no rows
 };
 
 } // namespace melvorn

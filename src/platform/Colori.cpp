@@ -65,4 +65,10 @@ QColor toQColor(std::uint32_t value, const QPalette &palette)
     return QColor(int(value & 0xFFu), int((value >> 8) & 0xFFu), int((value >> 16) & 0xFFu));
 }
 
+std::uint32_t fromQColor(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    return std::uint32_t(rgb.red()) | std::uint32_t(rgb.green()) << 8 | std::uint32_t(rgb.blue()) << 16;
+}
+
 } // namespace melvorn::colori

@@ -21,4 +21,7 @@ bool isSystemColor(std::uint32_t value);
 // index gives the window colour), else the RGB value.
 QColor toQColor(std::uint32_t value, const QPalette &palette);
 
+// A plain colour as the system keeps it: 0x00BBGGRR.
+std::uint32_t fromQColor(const QColor &color);
+
 } // namespace melvorn::colori

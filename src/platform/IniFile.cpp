@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace melvorn {
 namespace {
@@ -44,18 +46,66 @@ std::vector<QStringView> splitLines(QStringView text)
 
 bool hasLineBreak(const QString &s) { return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')); }
 
+// The encoding a byte-order mark names, and the text after it; no mark
+// means Windows-1252.
+QString decodeText(const QByteArray &bytes, IniFile::Encoding &encoding)
+{
+    struct Mark
+    {
+        const char *bytes;
+        IniFile::Encoding encoding;
+        QStringConverter::Encoding codec;
+    };
+    static constexpr Mark marks[] = {
+        {"\xFF\xFE", IniFile::Encoding::Utf16LE, QStringConverter::Utf16LE},
+        {"\xFE\xFF", IniFile::Encoding::Utf16BE, QStringConverter::Utf16BE},
+        {"\xEF\xBB\xBF", IniFile::Encoding::Utf8, QStringConverter::Utf8},
+    };
+    for (const Mark &m : marks) {
+        if (!bytes.startsWith(m.bytes))
+            continue;
+        encoding = m.encoding;
+        QStringDecoder decoder(m.codec, QStringConverter::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(bytes).sliced(qstrlen(m.bytes)));
+    }
+    encoding = IniFile::Encoding::Windows1252;
+    return win1252::decode(bytes);
+}
+
+QByteArray encodeText(const QString &text, IniFile::Encoding encoding)
+{
+    switch (encoding) {
+    case IniFile::Encoding::Utf8:
+        return QByteArray("\xEF\xBB\xBF") + QStringEncoder(QStringConverter::Utf8)(text);
+    case IniFile::Encoding::Utf16LE:
+        return QByteArray("\xFF\xFE") + QStringEncoder(QStringConverter::Utf16LE)(text);
+    case IniFile::Encoding::Utf16BE:
+        return QByteArray("\xFE\xFF") + QStringEncoder(QStringConverter::Utf16BE)(text);
+    case IniFile::Encoding::Windows1252:
+        break;
+    }
+    return win1252::encode(text);
+}
+
+QString withoutQuotes(const QString &value)
+{
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
 } // namespace
 
 IniFileError::IniFileError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
-IniFile::IniFile(const QString &path) : m_path(path)
+IniFile::IniFile(const QString &path, Quotes quotes) : m_path(path), m_quotes(quotes)
 {
     QFile file(path);
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw IniFileError(QStringLiteral("Impossibile leggere il file %1: %2").arg(path, file.errorString()));
-    const QString text = win1252::decode(file.readAll());
+    const QString text = decodeText(file.readAll(), m_encoding);
     for (QStringView raw : splitLines(text)) {
         Line line;
         line.text = raw.toString();
@@ -104,7 +154,9 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
 {
     const qsizetype s = findSection(section);
     const qsizetype k = s < 0 ? -1 : findKey(s, key);
-    return k < 0 ? defaultValue : m_lines[k].value;
+    if (k < 0)
+        return defaultValue;
+    return m_quotes == Quotes::Strip ? withoutQuotes(m_lines[k].value) : m_lines[k].value;
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
@@ -177,7 +229,7 @@ void IniFile::save() const
     QString text;
     for (const Line &line : m_lines)
         text += line.text + QLatin1String("\r\n");
-    const QByteArray bytes = win1252::encode(text);
+    const QByteArray bytes = encodeText(text, m_encoding);
     QSaveFile file(m_path);
     // A short write is a failure too (disk full, size limit).
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

@@ -16,17 +16,28 @@ public:
 };
 
 // A small INI file in the classic format: "[Section]" lines and "Key=Value"
-// lines, Windows-1252 text, CR LF line ends on disk. Sections and keys are
-// found without regard to letter case and keep their spelling; every line
-// that is neither (comments, blank or odd lines) is kept on rewrite.
+// lines, CR LF line ends on disk. Sections and keys are found without
+// regard to letter case and keep their spelling; every line that is neither
+// (comments, blank or odd lines) is kept on rewrite.
+//
+// Text is Windows-1252, unless the file starts with a byte-order mark:
+// UTF-16 (little or big endian) and UTF-8 files with one are read too, as
+// Windows reads them, and written back in the encoding they were read in.
 class IniFile
 {
 public:
+    enum class Encoding { Windows1252, Utf8, Utf16LE, Utf16BE };
+    // Values as written, or without one pair of enclosing double quotes
+    // (Key="a b" reads a b), as the connection file is read.
+    enum class Quotes { Keep, Strip };
+
     // Loads the file; a missing file gives an empty one. Throws IniFileError
     // when the file exists but cannot be read.
-    explicit IniFile(const QString &path);
+    explicit IniFile(const QString &path, Quotes quotes = Quotes::Keep);
 
     const QString &path() const { return m_path; }
+    // What the file was read in; a new file is Windows-1252.
+    Encoding encoding() const { return m_encoding; }
 
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue = {}) const;
@@ -61,6 +72,8 @@ private:
     qsizetype sectionEnd(qsizetype sectionLine) const;
 
     QString m_path;
+    Quotes m_quotes = Quotes::Keep;
+    Encoding m_encoding = Encoding::Windows1252;
     std::vector<Line> m_lines;
 };
 

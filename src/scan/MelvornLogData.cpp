@@ -113,8 +113,16 @@ bool TMelvornLogAccess::CaricaCatena(std::int32_t IdCatena, TMelvornLogDataList 
     db::Statement &st = *m_catena;
     st.param(QStringLiteral("ID_CATENA")) = IdCatena;
     st.execute();
-    while (st.fetch())
-        List.Add().CaricaDaCampi(st, *m_colonne);
+    // Part of a chain is no chain: an event that cannot be read leaves List as it was.
+    const int prima = List.Count();
+    try {
+        while (st.fetch())
+            List.Add().CaricaDaCampi(st, *m_colonne);
+    } catch (...) {
+        List.Tronca(prima);
+        st.close();
+        throw;
+    }
     st.close();
     return !List.IsEmpty();
 }

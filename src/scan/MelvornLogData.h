@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -75,6 +76,8 @@ class TMelvornLogDataList
 public:
     void Clear() { m_items.clear(); }
     TMelvornLogData &Add();
+    // Keeps the first Count items.
+    void Tronca(int Count) { m_items.resize(size_t(std::clamp(Count, 0, this->Count()))); }
     int Count() const { return int(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }
     // Item by index; throws std::out_of_range past the end.
@@ -107,7 +110,8 @@ public:
     TMelvornLogAccess &operator=(const TMelvornLogAccess &) = delete;
 
     // Appends the events of chain IdCatena in ID order (the caller clears
-    // List first); true when List is not empty afterwards.
+    // List first); true when List is not empty afterwards. All of them or,
+    // when one cannot be read (db::DbError), none.
     bool CaricaCatena(std::int32_t IdCatena, TMelvornLogDataList &List);
 
 private:

@@ -153,16 +153,30 @@ int TMelvornTimeConsolida::Consolida()
     return m_creati;
 }
 
+namespace {
+
+// A chain's events, or the chain named in the failure: an event the engine
+// cannot hand over stops the run.
+bool caricaCatena(TMelvornLogAccess &access, std::int32_t id, TMelvornLogDataList &catena, const char *tipo)
+{
+    catena.Clear();
+    try {
+        return access.CaricaCatena(id, catena);
+    } catch (const db::DbError &e) {
+        throw ScanError(QStringLiteral("Catena %1 Id %2 non leggibile\r\n%3").arg(QLatin1String(tipo)).arg(id).arg(e.message()));
+    }
+}
+
+} // namespace
+
 void TMelvornTimeConsolida::ConsolidaCatena(std::int32_t IdChiusura)
 {
-    m_chiusura.Clear();
-    if (!m_logAccess->CaricaCatena(IdChiusura, m_chiusura))
+    if (!caricaCatena(*m_logAccess, IdChiusura, m_chiusura, "chiusura"))
         throw ScanError(QStringLiteral("Catena chiusura Id %1 non trovata in archivio").arg(IdChiusura));
     const std::int32_t idApertura = m_chiusura.IdCatenaColl();
     if (idApertura == 0)
         throw ScanError(QStringLiteral("Catena chiusura Id %1 non ha una catena di apertura collegata").arg(IdChiusura));
-    m_apertura.Clear();
-    if (!m_logAccess->CaricaCatena(idApertura, m_apertura))
+    if (!caricaCatena(*m_logAccess, idApertura, m_apertura, "apertura"))
         throw ScanError(QStringLiteral("Catena apertura Id %1 non trovata in archivio").arg(idApertura));
 
     const int n = std::min(m_chiusura.Count(), 4);

@@ -14,6 +14,7 @@
 #include "dbutil/Transaction.h"
 #include "grid/IBQuery.h"
 #include "grid/KVTGrid.h"
+#include "grid/RKVTGridForm.h"
 #include "host/DemoData.h"
 #include "platform/MessageRecorder.h"
 #include "support/SiblingStandIn.h"
@@ -266,6 +267,42 @@ TEST_F(ImportDialog, AFailedRunWritesNothingAndReturnsToTheChoices)
     EXPECT_EQ(righe(QStringLiteral("SELECT COUNT(*) FROM ZEMDIP_PRESENZE")), QStringList{"0"});
     premi("ButtonCancel");
     EXPECT_EQ(static_cast<QDialog *>(finestra.get())->result(), QDialog::Rejected);
+}
+
+// ---------------------------------------------------------------- an employee that cannot be read
+
+// Neri Luca's fiscal code is a character the connection's WIN1252 cannot
+// carry: the engine refuses his row half-way through the list. No window
+// offers the employees read before it as if they were all of them.
+TEST_F(FinestrePresenze, AnEmployeeThatCannotBeReadIsNamedAndNoPartOfTheListIsOffered)
+{
+    tmp.exec({QStringLiteral("ALTER TABLE ZEMDIP DROP CODICE_FISCALE"),
+              QStringLiteral("ALTER TABLE ZEMDIP ADD CODICE_FISCALE VARCHAR(16) CHARACTER SET UTF8")});
+    tmp.exec(QStringLiteral("UPDATE ZEMDIP SET CODICE_FISCALE = _UTF8 x'C581' WHERE ID = 4"));
+    const Messaggi fallita{{Kind::Error, QStringLiteral("Errore"),
+                            QStringLiteral("Operazione fallita\r\n\r\n"
+                                           "arithmetic exception, numeric overflow, or string truncation\n"
+                                           "-Cannot transliterate character between character sets\r\n"
+                                           "Dipendente Neri Luca (matricola 45, ID 4) non leggibile: campo CODICE_FISCALE")}};
+
+    apri(std::make_unique<TPresenzeImportForm>(*tabX, kDicembre));
+    EXPECT_EQ(recorder.messages(), fallita);
+    EXPECT_EQ(testi(*widget<QListWidget>(QStringLiteral("CheckListDipendenti"))), QStringList());
+    EXPECT_FALSE(widget<QPushButton>(QStringLiteral("ButtonOk"))->isEnabled());
+    finestra.reset();
+
+    recorder.clear();
+    apri(std::make_unique<TPresenzeExportForm>(*tabX, kDicembre));
+    EXPECT_EQ(recorder.messages(), fallita);
+    EXPECT_EQ(testi(*combo("ComboCodiceDitta")), QStringList());
+    finestra.reset();
+
+    recorder.clear();
+    apri(std::make_unique<TPresenzeControlForm>(*dataModule));
+    EXPECT_EQ(recorder.messages(), fallita);
+    EXPECT_EQ(testi(*combo("ComboDipendente")), QStringList{QString()});
+    finestra.reset();
+    EXPECT_EQ(righe(QStringLiteral("SELECT COUNT(*) FROM ZEMDIP_PRESENZE")), QStringList{"0"});
 }
 
 // ---------------------------------------------------------------- export
@@ -620,6 +657,53 @@ TEST_F(ControlWindow, PositionAndLayoutAreKeptOnClose)
     apri(std::make_unique<TPresenzeControlForm>(*dataModule));
     EXPECT_EQ(finestra->pos(), QPoint(120, 80));
     EXPECT_EQ(finestra->size(), QSize(1100, 600));
+}
+
+TEST_F(ControlWindow, AfterASearchEndedAnyWayTheGridShowsTheMonthChosen)
+{
+    record(1, 42, precedente);
+    record(2, 43, precedente);
+    record(3, 42, primaAncora);
+    record(4, 45, primaAncora);
+    // The search runs at every key.
+    tmp.exec(QStringLiteral("INSERT INTO SETGRID (CODICEPROGETTO, CODICEUTENTE, ABILITATIMERRIC) VALUES (534, 1, 0)"));
+    const struct
+    {
+        const char *nome;
+        std::function<void(TRKVTGridForm &)> chiudi;
+        QStringList primaAncoraId; // the other month's rows: the search kept, or not
+    } casi[] = {
+        {"Enter", [](TRKVTGridForm &f) { QTest::keyClick(f.EditStringa, Qt::Key_Return); }, {"4"}},
+        {"Esc", [](TRKVTGridForm &f) { QTest::keyClick(f.EditStringa, Qt::Key_Escape); }, {"3", "4"}},
+        {"TitleBar", [](TRKVTGridForm &f) { f.close(); }, {"4"}},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        apri(std::make_unique<TPresenzeControlForm>(*dataModule));
+        TKVTGrid *g = griglia();
+        g->setCurrentIndex(g->model()->index(0, g->SorgenteDati()->FieldIndex(QStringLiteral("MATRICOLA_DIPE"))));
+        QStringList trovati;
+        QTimer utente;
+        utente.setSingleShot(true);
+        QObject::connect(&utente, &QTimer::timeout, [&] {
+            TRKVTGridForm *form = g->FormRicerca();
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->windowTitle(), QStringLiteral("Ricerca su MATRICOLA_DIPE"));
+            QTest::keyClicks(form->EditStringa, QStringLiteral("43"));
+            trovati = colonna("ID");
+            c.chiudi(*form);
+        });
+        utente.start(0);
+        QTest::keyClick(g, Qt::Key_F5);
+        EXPECT_EQ(trovati, QStringList{"2"});
+        EXPECT_FALSE(g->RicercaInCorso);
+        combo("ComboAnno")->setCurrentText(QString::number(primaAncora.Anno()));
+        combo("ComboMese")->setCurrentIndex(primaAncora.Mese() - 1);
+        EXPECT_EQ(colonna("ID"), c.primaAncoraId);
+        EXPECT_EQ(g->SQLIniziale.mid(7, 1), QStringList{QStringLiteral("  PERIODO_PAGHE_ANNO=%1").arg(primaAncora.Anno())});
+        finestra->close();
+    }
+    EXPECT_TRUE(recorder.messages().empty());
 }
 
 TEST(MesePrecedente, IsTheMonthBeforeToday)

@@ -207,7 +207,11 @@ TEST_F(PresenzeTest, DatabaseFailureRollsBackTheWholeRun)
          QStringLiteral("CREATE TRIGGER PRESENZE_GUASTO FOR ZEMDIP_PRESENZE BEFORE INSERT AS BEGIN"
                         " IF (NEW.MATRICOLA_DIPE = 43 AND NEW.DATA_GIORNO = '2024-12-20') THEN EXCEPTION DISCO_PIENO; END")},
     };
-    const char *const messaggi[] = {"divide by zero", "disco pieno"};
+    // An unreadable reading is named; a failed write gives the engine's text.
+    const char *const messaggi[] = {"Dipendente Bianchi Mario - rilevazioni del 16/12/2024 non leggibili\r\n"
+                                    "arithmetic exception, numeric overflow, or string truncation\n"
+                                    "-Integer divide by zero.",
+                                    "exception 1\n-DISCO_PIENO\n-disco pieno"};
     for (int i = 0; i < 2; ++i) {
         tmp.exec(guasti[i]);
         log.clear();
@@ -220,12 +224,16 @@ TEST_F(PresenzeTest, DatabaseFailureRollsBackTheWholeRun)
         import.SetDipendenti(lista({rossi, bianchi}));
         import.OnLog = [this](const TZemDipData &, const QString &messaggio, const QDate &) { log << messaggio; };
         import.Verifica();
+        QString errore;
         try {
             import.Esegui();
             ADD_FAILURE() << "Esegui did not fail";
+        } catch (const AttendanceError &e) {
+            errore = e.message();
         } catch (const db::DbError &e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(messaggi[i]))) << e.message().toStdString();
+            errore = e.message();
         }
+        EXPECT_TRUE(errore.startsWith(QLatin1String(messaggi[i]))) << errore.toStdString();
         EXPECT_FALSE(tr->isActive());
         EXPECT_EQ(log, QStringList());
         EXPECT_EQ(righe(QStringLiteral("SELECT * FROM ZEMDIP_PRESENZE ORDER BY ID")), prima);

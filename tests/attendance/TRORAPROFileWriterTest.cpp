@@ -268,6 +268,28 @@ TEST(TRORAPROFileWriter, ValuesThatDoNotFitAreRefusedNamingEmployeeAndField)
          "Dipendente matricola 42 - Campo DESCR_GIUSTIFICATIVO: il valore contiene un a capo"},
         {true, [](auto &r) { r.PrefissoVoce = u'\n'; },
          "Dipendente matricola 42 - Campo PREFISSO_VOCE: il valore contiene un a capo"},
+        // Other control characters and the bytes Windows-1252 leaves undefined
+        // (they come from a column without a character set).
+        {false, [](auto &r) { r.CodiceFiscaleDip = QStringLiteral("RSSMRA80") + QChar(0) + QStringLiteral("A01H"); },
+         "Dipendente matricola 42 - Campo CODICE_FISCALE_DIP: il valore contiene il carattere non stampabile 0x00"},
+        {false, [](auto &r) { r.CampoSpeciale = QStringLiteral("fine\x1A"); },
+         "Dipendente matricola 42 - Campo CAMPO_SPECIALE: il valore contiene il carattere non stampabile 0x1A"},
+        {false, [](auto &r) { r.CodGiust[0] = QStringLiteral("A\tS"); },
+         "Dipendente matricola 42 - Campo COD_GIUST_1: il valore contiene il carattere non stampabile 0x09"},
+        {true, [](auto &r) { r.DescrGiustificativo = QStringLiteral("FERIE\fGODUTE"); },
+         "Dipendente matricola 42 - Campo DESCR_GIUSTIFICATIVO: il valore contiene il carattere non stampabile 0x0C"},
+        {false, [](auto &r) { r.CodiceDitta = QStringLiteral("0001\x7F"); },
+         "Dipendente matricola 42 - Campo CODICE_DITTA: il valore contiene il carattere non stampabile 0x7F"},
+        {false, [](auto &r) { r.InailDipe = QChar(0x81); },
+         "Dipendente matricola 42 - Campo INAIL_DIPE: il valore contiene il carattere non stampabile 0x81"},
+        {false, [](auto &r) { r.TipoGiorno = QStringLiteral("G") + QChar(0x8D); },
+         "Dipendente matricola 42 - Campo TIPO_GIORNO: il valore contiene il carattere non stampabile 0x8D"},
+        {false, [](auto &r) { r.CodFiscaleFiglio = QChar(0x8F); },
+         "Dipendente matricola 42 - Campo COD_FISCALE_FIGLIO: il valore contiene il carattere non stampabile 0x8F"},
+        {true, [](auto &r) { r.CodiceVoce = QChar(0x90); },
+         "Dipendente matricola 42 - Campo CODICE_VOCE: il valore contiene il carattere non stampabile 0x90"},
+        {true, [](auto &r) { r.SuffissoVoce = QChar(0x9D); },
+         "Dipendente matricola 42 - Campo SUFFISSO_VOCE: il valore contiene il carattere non stampabile 0x9D"},
     };
     for (const Rifiuto &c : casi) {
         TZemDipPresenzeData r = c.mensile ? mensile() : giornaliero();

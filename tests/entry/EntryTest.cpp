@@ -5,6 +5,12 @@
 #include "entry/EntryPoints.h"
 
 #include <QApplication>
+#include <QBrush>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -287,6 +293,91 @@ TEST_F(EntryTest, MissingUsersDatabaseIsCreatedWithTabScript)
     EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Impossibile aprire la finestra:\n"))) << boxes[1];
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_EQ(attachments(users), 0);
+}
+
+TEST_F(EntryTest, TheAttendanceGridHasItsPopupSearchAndTitleSorting)
+{
+    const auto env = prepare();
+    ASSERT_EQ(export_("ShowPresenzeControlFormX")(demo::kDemoUser, 1), 0);
+    ASSERT_EQ(windows().size(), 1);
+    auto *griglia = windows()[0]->findChild<QTableView *>(QStringLiteral("KVTGrid"));
+    ASSERT_NE(griglia, nullptr);
+    auto *menu = griglia->findChild<QMenu *>(QStringLiteral("PopupMenu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList voci;
+    for (const QAction *a : menu->actions())
+        if (a->isVisible())
+            voci << a->text();
+    EXPECT_EQ(voci, (QStringList{"Ricerca su campo Corrente\tF5", "Annulla ricerca\tF6", "Query\tF8",
+                                 "Dimezza larghezza colonna\tF9", "Personalizza Griglia", "Stampa"}));
+
+    // F5 opens the search dialog (the watcher closes it).
+    griglia->setFocus();
+    QTest::keyClick(griglia, Qt::Key_F5);
+    EXPECT_EQ(dialogs, QStringList{"RKVTGridForm"});
+
+    // A double-clicked title sorts on its column, in red, and is stored.
+    QHeaderView *titoli = griglia->horizontalHeader();
+    int matricola = -1;
+    for (int c = 0; c < griglia->model()->columnCount(); ++c)
+        if (griglia->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("Matricola"))
+            matricola = c; // MATRICOLA_DIPE, as the demo's layout calls it
+    ASSERT_GE(matricola, 0);
+    // Scrolled to the title, which may stand beyond the window's width.
+    griglia->horizontalScrollBar()->setValue(titoli->sectionPosition(matricola));
+    const QPoint centro(titoli->sectionViewportPosition(matricola) + titoli->sectionSize(matricola) / 2,
+                        titoli->height() / 2);
+    QTest::mousePress(titoli->viewport(), Qt::LeftButton, {}, centro);
+    QTest::mouseRelease(titoli->viewport(), Qt::LeftButton, {}, centro);
+    QTest::mouseDClick(titoli->viewport(), Qt::LeftButton, {}, centro);
+    QTest::mouseRelease(titoli->viewport(), Qt::LeftButton, {}, centro);
+    EXPECT_EQ(griglia->model()->headerData(matricola, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(255, 0, 0));
+    EXPECT_EQ(test::one(env.mainDatabase, QStringLiteral("SELECT ORDINAMENTO FROM STOASP1 WHERE CODICESITUAZIONE = 14 "
+                                                         "AND NOMECAMPO = 'MATRICOLA_DIPE'")),
+              QStringLiteral("1"));
+    closeAndFree(windows()[0]);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(EntryTest, TheAttendanceGridsQueryOpensTheQueryWindowOnItsTable)
+{
+    const auto env = prepare();
+    ASSERT_EQ(export_("ShowPresenzeControlFormX")(demo::kDemoUser, 1), 0);
+    ASSERT_EQ(windows().size(), 1);
+    auto *griglia = windows()[0]->findChild<QTableView *>(QStringLiteral("KVTGrid"));
+    ASSERT_NE(griglia, nullptr);
+    // The query window is looked at, then closed with its own button.
+    watcher.stop();
+    QString titolo;
+    QStringList campi;
+    QTimer utente;
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        QWidget *modale = QApplication::activeModalWidget();
+        if (!modale)
+            return;
+        if (modale->objectName() != QLatin1String("IBLQueryForm")) {
+            dialogs << modale->objectName();
+            modale->close();
+            return;
+        }
+        titolo = modale->windowTitle();
+        const QAbstractItemModel *lista = modale->findChild<QTableView *>(QStringLiteral("DBGrid1"))->model();
+        for (int r = 0; r < lista->rowCount(); ++r)
+            campi << lista->index(r, 1).data().toString();
+        modale->findChild<QPushButton *>(QStringLiteral("ButtonChiudi"))->click();
+    });
+    utente.start(5);
+    griglia->setFocus();
+    QTest::keyClick(griglia, Qt::Key_F8);
+    utente.stop();
+    watcher.start(5);
+    EXPECT_EQ(titolo, QStringLiteral("Query - Ditta: Dell'Orto S.r.l."));
+    EXPECT_TRUE(campi.contains(QStringLiteral("PERIODO_PAGHE_ANNO"))) << campi.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(campi.contains(QStringLiteral("MATRICOLA_DIPE")));
+    EXPECT_TRUE(dialogs.isEmpty());
+    closeAndFree(windows()[0]);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(EntryTest, HostLocaleIsLeftAsItWas)

@@ -1,6 +1,8 @@
 #include "attendance/AttendanceError.h"
 #include "attendance/OrariContratto.h"
+#include "attendance/PresenzeControlForm.h"
 #include "dbutil/Database.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "grid/KVTGrid.h"
@@ -8,10 +10,13 @@
 #include "support/SelectRows.h"
 #include "support/TempDatabase.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +235,70 @@ TEST(MelvornHost, RefusesAnUnknownEntryPoint)
         {QStringLiteral("--demo"), dir.path(), QStringLiteral("--entry"), QStringLiteral("ShowNothingX")});
     EXPECT_EQ(codice, 2) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/user/user.fdb")));
+}
+
+// SIGTERM ends the host as the user would by closing its window: the
+// grid's layout and the window's position saved, every connection detached,
+// status 0. (The database client's own handler would shut the connections
+// down under the open window and leave the host running.)
+TEST(MelvornHost, EndsOnSigtermSavingTheLayoutAndDetaching)
+{
+    QTemporaryDir dir;
+    const demo::DemoEnvironment env = demo::prepareDemo(dir.path());
+    // The attendance grid's layout as the user has never stored one: the
+    // window stores it as it closes.
+    const QString griglia = QStringLiteral("FROM STOASP1 WHERE CODICEPROGETTO=534 AND CODICEUTENTE=%1"
+                                           " AND ABS(CODICESITUAZIONE)=%2")
+                                .arg(demo::kDemoUser)
+                                .arg(attendance::TPresenzeControlForm::SituazioneGriglia);
+    const QString layout = QStringLiteral("SELECT COUNT(*) ") + griglia;
+    const QString position = QStringLiteral("SELECT COUNT(*) FROM STOPOS1 WHERE CODICEPROGETTO=534 AND CODICEUTENTE=%1")
+                                 .arg(demo::kDemoUser);
+    {
+        db::Database main;
+        main.attach(env.mainDatabase, test::kUser, test::kPassword);
+        db::runStatements(main, {QStringLiteral("DELETE ") + griglia});
+        ASSERT_EQ(rows(main, layout), QStringList{QStringLiteral("0")});
+        ASSERT_EQ(rows(main, position), QStringList{QStringLiteral("0")});
+    }
+
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess host;
+    host.setProcessEnvironment(ambiente);
+    host.start(QStringLiteral(MELVORN_HOST), {QStringLiteral("--demo"), dir.path(), QStringLiteral("--wait")});
+    QString err;
+    const QDeadlineTimer aperta(120000);
+    while (!err.contains(QStringLiteral(" returned 0")) && !aperta.hasExpired() && host.state() != QProcess::NotRunning) {
+        host.waitForReadyRead(1000);
+        err += QString::fromUtf8(host.readAllStandardError());
+    }
+    ASSERT_TRUE(err.contains(QStringLiteral(" returned 0"))) << err.toStdString();
+
+    ASSERT_EQ(::kill(pid_t(host.processId()), SIGTERM), 0);
+    const bool finito = host.waitForFinished(60000);
+    err += QString::fromUtf8(host.readAllStandardError());
+    if (!finito) {
+        host.kill();
+        host.waitForFinished(10000);
+    }
+    ASSERT_TRUE(finito) << "still running after SIGTERM: " << err.toStdString();
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("Fallito"))) << err.toStdString();
+
+    for (const QString &database : {env.mainDatabase, env.usersDatabase}) {
+        db::Database db;
+        db.attach(database, test::kUser, test::kPassword);
+        EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS"
+                                          " WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0")),
+                  QStringList{QStringLiteral("0")})
+            << database.toStdString();
+        if (database == env.mainDatabase) {
+            EXPECT_EQ(rows(db, layout), QStringList{QStringLiteral("57")});
+            EXPECT_EQ(rows(db, position), QStringList{QStringLiteral("1")});
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "platform/IniFile.h"
+#include "platform/Win1252.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,69 @@ TEST_F(IniFileTest, FailedSaveThrowsAndLeavesTheOldFile)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(read(path), QByteArray("[S]\r\nK=old\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList(QStringLiteral("dati.ini")));
+}
+
+// The same text in each encoding Windows reads an INI file in: the values
+// come out alike, and a rewrite keeps the encoding and its mark.
+struct CasoCodifica
+{
+    const char *nome;
+    IniFile::Encoding codifica;
+    QByteArray (*codifica_)(const QString &);
+};
+
+QByteArray conMarca(const char *marca, QStringConverter::Encoding codifica, const QString &testo)
+{
+    return QByteArray(marca) + QStringEncoder(codifica)(testo);
+}
+
+const CasoCodifica kCodifiche[] = {
+    {"Windows1252", IniFile::Encoding::Windows1252, [](const QString &t) { return win1252::encode(t); }},
+    {"Utf8WithBom", IniFile::Encoding::Utf8, [](const QString &t) { return conMarca("\xEF\xBB\xBF", QStringConverter::Utf8, t); }},
+    {"Utf16LeWithBom", IniFile::Encoding::Utf16LE, [](const QString &t) { return conMarca("\xFF\xFE", QStringConverter::Utf16LE, t); }},
+    {"Utf16BeWithBom", IniFile::Encoding::Utf16BE, [](const QString &t) { return conMarca("\xFE\xFF", QStringConverter::Utf16BE, t); }},
+};
+
+TEST_F(IniFileTest, ReadsEveryEncodingWithAByteOrderMarkAndWritesItBackSo)
+{
+    const QString testo = QStringLiteral("[CONFIG]\r\nNome Server=srv\r\nPercorsoDatabase=d:\\dati\\società\r\n"
+                                         "Nota=€\r\n");
+    for (const CasoCodifica &c : kCodifiche) {
+        SCOPED_TRACE(c.nome);
+        const QString path = write(QStringLiteral("dati.ini"), c.codifica_(testo));
+        IniFile ini(path);
+        EXPECT_EQ(ini.encoding(), c.codifica);
+        EXPECT_EQ(ini.readString(QStringLiteral("config"), QStringLiteral("NOME SERVER")), QStringLiteral("srv"));
+        EXPECT_EQ(ini.readString(QStringLiteral("CONFIG"), QStringLiteral("PercorsoDatabase")),
+                  QStringLiteral("d:\\dati\\società"));
+        EXPECT_EQ(ini.readString(QStringLiteral("CONFIG"), QStringLiteral("Nota")), QStringLiteral("€"));
+
+        ini.writeString(QStringLiteral("CONFIG"), QStringLiteral("Alias"), QStringLiteral("ditta1"));
+        ini.save();
+        EXPECT_EQ(read(path), c.codifica_(testo + QStringLiteral("Alias=ditta1\r\n")));
+    }
+}
+
+TEST_F(IniFileTest, EnclosingQuotesGoOnlyWhenAskedAndOnlyOnePair)
+{
+    const QString path = write(QStringLiteral("dati.ini"), "[CONFIG]\r\nA=\"srv\"\r\nB=\"\"x\"\"\r\nC=\"\r\n"
+                                                           "D=\"a\" b\r\nE = \"  spazi  \" \r\nF=\"\"\r\n");
+    struct Caso { const char *chiave, *comeScritto, *senzaVirgolette; };
+    const Caso casi[] = {
+        {"A", "\"srv\"", "srv"},
+        {"B", "\"\"x\"\"", "\"x\""},
+        {"C", "\"", "\""},
+        {"D", "\"a\" b", "\"a\" b"},
+        {"E", "\"  spazi  \"", "  spazi  "},
+        {"F", "\"\"", ""},
+    };
+    const IniFile comeScritto(path);
+    const IniFile senza(path, IniFile::Quotes::Strip);
+    for (const Caso &c : casi) {
+        const QString chiave = QString::fromLatin1(c.chiave);
+        EXPECT_EQ(comeScritto.readString(QStringLiteral("CONFIG"), chiave), QString::fromLatin1(c.comeScritto)) << c.chiave;
+        EXPECT_EQ(senza.readString(QStringLiteral("CONFIG"), chiave), QString::fromLatin1(c.senzaVirgolette)) << c.chiave;
+    }
 }
 
 TEST_F(IniFileTest, UnreadableFileThrows)

@@ -15,6 +15,7 @@
 #include "attendance/TRORAPROFileWriter.h"
 #include "attendance/ZemDipData.h"
 #include "dbutil/Database.h"
+#include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
@@ -24,6 +25,7 @@
 #include "scan/ScanError.h"
 #include "support/TempDatabase.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
@@ -33,6 +35,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -40,6 +43,7 @@
 
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 namespace melvorn::test {
@@ -164,8 +168,10 @@ public:
     }
 
     // Opens the window as the host does; what was shown, and the caption of
-    // the window left open (empty when none).
-    std::vector<Shown> apri(QString *finestra)
+    // the window left open (empty when none), which `guarda` sees before it
+    // closes.
+    std::vector<Shown> apri(QString *finestra, const char *entry = "ShowInizializzazioniFormX",
+                            const std::function<void(QWidget &)> &guarda = {})
     {
         std::vector<Shown> shown;
         QTimer watcher;
@@ -183,7 +189,7 @@ public:
             }
         });
         watcher.start(5);
-        const auto call = exportNamed("ShowInizializzazioniFormX");
+        const auto call = exportNamed(entry);
         EXPECT_NE(call, nullptr);
         if (call) {
             EXPECT_EQ(call(demo::kDemoUser, 0), 0);
@@ -192,6 +198,8 @@ public:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible() && !qobject_cast<QDialog *>(w)) {
                 *finestra = w->windowTitle();
+                if (guarda)
+                    guarda(*w);
                 w->close();
             }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -267,6 +275,17 @@ std::function<std::vector<Shown>(const Workstation &)> rifiutato(const QString &
     };
 }
 
+// The server's shared folder of dati.ini, tried and not found.
+std::vector<Shown> cartellaDelServer(const Workstation &)
+{
+    return {box("Errore", QStringLiteral("Impossibile aprire il database:\nI/O error during \"open\" operation for file "
+                                         "\"\\\\fbsrv\\archivi\\ditta1\\archivio.fdb\"\n-Error while trying to open "
+                                         "file\n-No such file or directory")),
+            kErroreApertura};
+}
+
+const QString kDatiIniServer = QStringLiteral("[CONFIG]\r\nNome Server=fbsrv\r\nPercorsoDatabase=archivi\\ditta1\r\n");
+
 const CasoApertura kCasiApertura[] = {
     {"DatiIniMissing", [](Workstation &) {}, nessuno, kTitolo},
     {"DatiIniEmpty", [](Workstation &ws) { writeFile(ws.dati() + QStringLiteral("/dati.ini"), {}); }, nessuno, kTitolo},
@@ -300,6 +319,27 @@ const CasoApertura kCasiApertura[] = {
              kErroreApertura};
      },
      QString()},
+    // dati.ini as Windows reads it: one pair of quotes around a value goes,
+    // and a file in UTF-16 or UTF-8 with a byte-order mark is read (only the
+    // server's shared folder is tried here, so the path shows what was read).
+    {"DatiIniQuotedValues",
+     [](Workstation &ws) {
+         writeFile(ws.dati() + QStringLiteral("/dati.ini"),
+                   "[CONFIG]\r\nNome Server=\"fbsrv\"\r\nPercorsoDatabase=\"archivi\\ditta1\"\r\n");
+     },
+     cartellaDelServer, QString()},
+    {"DatiIniUtf16LeWithBom",
+     [](Workstation &ws) { writeFile(ws.dati() + QStringLiteral("/dati.ini"), "\xFF\xFE" + QStringEncoder(QStringConverter::Utf16LE)(kDatiIniServer)); },
+     cartellaDelServer, QString()},
+    {"DatiIniUtf16BeWithBom",
+     [](Workstation &ws) { writeFile(ws.dati() + QStringLiteral("/dati.ini"), "\xFE\xFF" + QStringEncoder(QStringConverter::Utf16BE)(kDatiIniServer)); },
+     cartellaDelServer, QString()},
+    {"DatiIniUtf8WithBomAndQuotes",
+     [](Workstation &ws) {
+         writeFile(ws.dati() + QStringLiteral("/dati.ini"),
+                   "\xEF\xBB\xBF[CONFIG]\r\nNome Server = \"fbsrv\"\r\nPercorsoDatabase=archivi\\ditta1\r\n");
+     },
+     cartellaDelServer, QString()},
     {"MainDatabasePathIsAFolder",
      [](Workstation &ws) { ws.parametro(QStringLiteral("Archivio"), ws.env.hostDir + QStringLiteral("/bin")); },
      [](const Workstation &) { return std::vector<Shown>{kArchivioNonTrovato}; }, QString()},
@@ -404,6 +444,43 @@ INSTANTIATE_TEST_SUITE_P(Casi, HostFolder,
 INSTANTIATE_TEST_SUITE_P(Casi, OpeningWithBadInput, ::testing::ValuesIn(kCasiApertura),
                          [](const auto &info) { return std::string(info.param.nome); });
 
+// ------------------------------------------------------------ a stored layout
+
+// A layout row stored by an older program with its origin quoted in lower
+// case ("melvorntime"."id") and the sort on it: the origin still finds the
+// column, and the grid sorts by the column as the engine names it, instead
+// of failing at every opening with "Column unknown".
+TEST(StoredLayout, AnOriginSpeltOtherwiseStillSortsTheGrid)
+{
+    QTemporaryDir host(QDir::tempPath() + QStringLiteral("/melvorn-bad-XXXXXX"));
+    Workstation ws(host.path());
+    QString finestra;
+    ASSERT_EQ(ws.apri(&finestra, "ShowMelvornTimeFormX"), std::vector<Shown>{});
+    execOn(ws.env.mainDatabase, {QStringLiteral("UPDATE STOASP1 SET ORIGINE = '\"melvorntime\".\"id\"', ORDINAMENTO = 2"
+                                                " WHERE CODICEPROGETTO = 534 AND ORIGINE = 'MELVORNTIME.ID'")});
+    ASSERT_EQ(rowsOf(ws.env.mainDatabase, QStringLiteral("SELECT COUNT(*) FROM STOASP1 WHERE ORDINAMENTO = 2")),
+              QStringList{QStringLiteral("1")});
+
+    QStringList ids;
+    const std::vector<Shown> visto = ws.apri(&finestra, "ShowMelvornTimeFormX", [&ids](QWidget &w) {
+        auto *griglia = w.findChild<QAbstractItemView *>(QStringLiteral("KVTGridTempiConsolidati"));
+        ASSERT_NE(griglia, nullptr);
+        const QAbstractItemModel *m = griglia->model();
+        int id = -1;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QLatin1String("ID"))
+                id = c;
+        ASSERT_GE(id, 0);
+        for (int r = 0; r < std::min(m->rowCount(), 3); ++r)
+            ids << m->index(r, id).data().toString();
+    });
+    EXPECT_EQ(visto, std::vector<Shown>{});
+    EXPECT_EQ(finestra, QStringLiteral("Tempi rilevazioni - Utente: Demo - Ditta: Dell'Orto S.r.l."));
+    const QStringList ultimi = rowsOf(ws.env.mainDatabase, QStringLiteral("SELECT FIRST 3 ID FROM MELVORNTIME ORDER BY ID DESC"));
+    ASSERT_EQ(ultimi.size(), 3);
+    EXPECT_EQ(ids, ultimi);
+}
+
 // ------------------------------------------------------------ the data the main road reads
 
 // One employee, Rossi Mario, and one piece of work of his on Wednesday
@@ -445,6 +522,8 @@ protected:
                 guard.commit();
             } catch (const scan::ScanError &e) {
                 return e.message();
+            } catch (const db::DbError &e) {
+                return e.message();
             }
         }
         return rowsOf(tmp.path(), QStringLiteral("SELECT DATA, SECONDI, DATAORA_INIZIO, DATAORA_FINE, USER_AUTENTICAZ,"
@@ -461,7 +540,11 @@ protected:
             const auto tr = db::CreaTransazioneLettura(db());
             tr->start();
             attendance::TZemDipDataList dipendenti;
-            attendance::TZemDipDataAccess(*tr).CaricaTutti(dipendenti);
+            try {
+                attendance::TZemDipDataAccess(*tr).CaricaTutti(dipendenti);
+            } catch (const attendance::AttendanceError &e) {
+                return {e.message()};
+            }
             attendance::TPresenzeImportComponent import(*tr);
             import.SetParamsTurni({15, 7});
             import.SetGiustificativi({QStringLiteral("STR"), QStringLiteral("FEG"), QStringLiteral("FNG"),
@@ -476,6 +559,8 @@ protected:
                 import.Esegui();
                 tr->commit();
             } catch (const attendance::AttendanceError &e) {
+                return {e.message()};
+            } catch (const db::DbError &e) {
                 return {e.message()};
             }
         }
@@ -493,11 +578,17 @@ protected:
         const QString file = cartella.filePath(QStringLiteral("ORARIO.TXT"));
         const auto tr = db::CreaTransazioneLettura(db());
         tr->start();
+        std::optional<QString> errore;
         try {
             attendance::TTRORAPROFileWriter::Esporta(*tr, QStringLiteral("0001234"), attendance::TAnnoMese(2024, 4), file);
         } catch (const attendance::AttendanceError &e) {
-            EXPECT_FALSE(QFileInfo::exists(file));
-            return e.message();
+            errore = e.message();
+        } catch (const db::DbError &e) {
+            errore = e.message();
+        }
+        if (errore) {
+            EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+            return *errore;
         }
         QFile f(file);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -668,6 +759,204 @@ const CasoOrario kCasiOrario[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Casi, ContractTimes, ::testing::ValuesIn(kCasiOrario),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+// ------------------------------------------------------------ rows the engine cannot hand over
+
+// A text column made UTF8 and given "Ł" in some rows: the WIN1252
+// connection cannot carry those rows. No run goes on with what it read
+// before them as if it were all; each says which row it could not read.
+struct CasoIlleggibile
+{
+    const char *nome;
+    QStringList prepara;        // statements run on the work data
+    QStringList dopoImport;     // statements run between the import and the export
+    QString consolidamento;     // scan times made, or the message
+    QStringList import;         // log lines, then 10 April's record, or the message
+    QString file;               // the payroll file's first record, or the message
+};
+
+void PrintTo(const CasoIlleggibile &c, std::ostream *os) { *os << c.nome; }
+
+class UnreadableRows : public WorkData, public ::testing::WithParamInterface<CasoIlleggibile>
+{
+};
+
+TEST_P(UnreadableRows, StopTheRunThatReadsThemAndNameThem)
+{
+    const CasoIlleggibile &caso = GetParam();
+    tmp.exec(caso.prepara);
+    EXPECT_EQ(consolida(), caso.consolidamento);
+    EXPECT_EQ(importa(), caso.import);
+    if (!caso.dopoImport.isEmpty())
+        tmp.exec(caso.dopoImport);
+    EXPECT_EQ(esporta(), caso.file);
+}
+
+const QString kIntraslitterabile = QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n"
+                                                  "-Cannot transliterate character between character sets");
+
+QStringList inUtf8(const char *tabella, const char *colonna, int lunghezza)
+{
+    return {QStringLiteral("ALTER TABLE %1 DROP %2").arg(QLatin1String(tabella), QLatin1String(colonna)),
+            QStringLiteral("ALTER TABLE %1 ADD %2 VARCHAR(%3) CHARACTER SET UTF8")
+                .arg(QLatin1String(tabella), QLatin1String(colonna))
+                .arg(lunghezza)};
+}
+
+const CasoIlleggibile kCasiIlleggibili[] = {
+    // Bianchi reads, Rossi after him does not: the list is not offered.
+    {"EmployeeList",
+     inUtf8("ZEMDIP", "CODICE_FISCALE", 16)
+         + QStringList{QStringLiteral("INSERT INTO ZEMDIP (ID, MATRICOLA, NOMEUTENTE, COGNOME, NOME, CODICE_DITTA)"
+                                      " VALUES (2, 43, 'abianchi', 'Bianchi', 'Anna', '0001234')"),
+                       QStringLiteral("UPDATE ZEMDIP SET CODICE_FISCALE = _UTF8 x'C581' WHERE ID = 1")},
+     {},
+     kTempoIntero,
+     {kIntraslitterabile + QStringLiteral("\r\nDipendente Rossi Mario (matricola 42, ID 1) non leggibile: campo CODICE_FISCALE")},
+     kNessuno},
+    {"ClosingEvent",
+     inUtf8("MELVORNLOG", "NOTE", 64) + QStringList{QStringLiteral("UPDATE MELVORNLOG SET NOTE = _UTF8 x'C581' WHERE ID = 2")},
+     {},
+     QStringLiteral("Catena chiusura Id 2 non leggibile\r\n") + kIntraslitterabile,
+     {QStringLiteral("Dipendente Rossi Mario - rilevazioni del 10/04/2024 non leggibili\r\n") + kIntraslitterabile},
+     kNessuno},
+    {"OpeningEvent",
+     inUtf8("MELVORNLOG", "NOTE", 64) + QStringList{QStringLiteral("UPDATE MELVORNLOG SET NOTE = _UTF8 x'C581' WHERE ID = 1")},
+     {},
+     QStringLiteral("Catena apertura Id 1 non leggibile\r\n") + kIntraslitterabile,
+     {QStringLiteral("Dipendente Rossi Mario - rilevazioni del 10/04/2024 non leggibili\r\n") + kIntraslitterabile},
+     kNessuno},
+    {"JustificationCode",
+     inUtf8("ZEMDIP_GIUST", "DESCRIZIONE", 60)
+         + QStringList{QStringLiteral("UPDATE ZEMDIP_GIUST SET DESCRIZIONE = _UTF8 x'C581' WHERE CODICE = 'ASS'")},
+     {},
+     kTempoIntero,
+     {QStringLiteral("Giustificativo assenza \"ASS\" non leggibile\r\n") + kIntraslitterabile},
+     kNessuno},
+    // The month is imported; then one of its records becomes unreadable.
+    {"AttendanceRecord",
+     inUtf8("ZEMDIP_PRESENZE", "CODICE_FISCALE_DIP", 16),
+     {QStringLiteral("UPDATE ZEMDIP_PRESENZE SET CODICE_FISCALE_DIP = _UTF8 x'C581' WHERE DATA_GIORNO = '2024-04-10'")},
+     kTempoIntero,
+     {kGiornoIntero},
+     kIntraslitterabile},
+};
+
+INSTANTIATE_TEST_SUITE_P(Casi, UnreadableRows, ::testing::ValuesIn(kCasiIlleggibili),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+// ------------------------------------------------------------ the payroll folder
+
+// Payroll folders are often shared: what another user or a killed export
+// left there is never written through, and the file being written has a
+// name that no payroll pickup takes for the payroll file.
+struct CasoCartellaPaghe
+{
+    const char *nome;
+    std::function<void(const QDir &)> prepara; // "mio.txt" holds "mio" beforehand
+    QStringList dopo;                          // the folder afterwards, hidden files too
+};
+
+void PrintTo(const CasoCartellaPaghe &c, std::ostream *os) { *os << c.nome; }
+
+class PayrollFolder : public WorkData, public ::testing::WithParamInterface<CasoCartellaPaghe>
+{
+};
+
+const QString kFilePaghe = QStringLiteral("ORARIO_0001234_042024.TXT");
+const QString kFilePagheParziale = QStringLiteral(".ORARIO_0001234_042024.TXT.part");
+
+TEST_P(PayrollFolder, TheFileIsWrittenBesideAndTakesTheNameItself)
+{
+    ASSERT_EQ(importa(), QStringList{kGiornoIntero});
+    QTemporaryDir temporanea;
+    const QDir cartella(temporanea.path());
+    writeFile(cartella.filePath(QStringLiteral("mio.txt")), "mio");
+    GetParam().prepara(cartella);
+    auto elenco = [&cartella] {
+        QStringList file = cartella.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        file.sort();
+        return file;
+    };
+
+    QStringList durante;
+    const auto tr = db::CreaTransazioneLettura(db());
+    tr->start();
+    attendance::TTRORAPROFileWriter::Esporta(*tr, QStringLiteral("0001234"), attendance::TAnnoMese(2024, 4),
+                                             cartella.filePath(kFilePaghe), [&] {
+                                                 if (durante.isEmpty())
+                                                     durante = elenco();
+                                             });
+    EXPECT_TRUE(durante.contains(kFilePagheParziale)) << durante.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(elenco(), GetParam().dopo);
+    const QFileInfo scritto(cartella.filePath(kFilePaghe));
+    EXPECT_TRUE(scritto.isFile() && !scritto.isSymLink());
+    QFile f(scritto.filePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith(kPrimoRecord.toLatin1()));
+    QFile mio(cartella.filePath(QStringLiteral("mio.txt")));
+    ASSERT_TRUE(mio.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mio.readAll(), QByteArray("mio"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, PayrollFolder,
+    ::testing::Values(
+        CasoCartellaPaghe{"NothingThere", [](const QDir &) {},
+                          {kFilePaghe, QStringLiteral("mio.txt")}},
+        // Anyone may put a link there to a file of the exporting user.
+        CasoCartellaPaghe{"LinkToAnotherFileOfTheUser",
+                          [](const QDir &c) { ASSERT_TRUE(QFile::link(c.filePath(QStringLiteral("mio.txt")), c.filePath(kFilePaghe))); },
+                          {kFilePaghe, QStringLiteral("mio.txt")}},
+        CasoCartellaPaghe{"LinkToNowhere",
+                          [](const QDir &c) { ASSERT_TRUE(QFile::link(c.filePath(QStringLiteral("manca/x")), c.filePath(kFilePaghe))); },
+                          {kFilePaghe, QStringLiteral("mio.txt")}},
+        // A killed export left its unfinished file with some whole records.
+        CasoCartellaPaghe{"UnfinishedFileOfAKilledExport",
+                          [](const QDir &c) { writeFile(c.filePath(kFilePagheParziale), kPrimoRecord.toLatin1() + "\r\n0001"); },
+                          {kFilePaghe, QStringLiteral("mio.txt")}},
+        CasoCartellaPaghe{"UnfinishedNameIsALink",
+                          [](const QDir &c) {
+                              ASSERT_TRUE(QFile::link(c.filePath(QStringLiteral("mio.txt")), c.filePath(kFilePagheParziale)));
+                          },
+                          {kFilePaghe, QStringLiteral("mio.txt")}}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// ------------------------------------------------------------ texts the payroll file cannot carry
+
+// A control character or a byte Windows-1252 leaves undefined in a written
+// text stops the export, naming the employee and the field, as a line break
+// does. The bytes come as stored in a column without a character set.
+struct CasoCarattere
+{
+    const char *nome;
+    const char *byte; // hex
+};
+
+void PrintTo(const CasoCarattere &c, std::ostream *os) { *os << c.nome; }
+
+class ControlCharacters : public WorkData, public ::testing::WithParamInterface<CasoCarattere>
+{
+};
+
+TEST_P(ControlCharacters, StopThePayrollFileNamingEmployeeAndField)
+{
+    ASSERT_EQ(importa(), QStringList{kGiornoIntero});
+    tmp.exec(QStringList{QStringLiteral("ALTER TABLE ZEMDIP_PRESENZE DROP CAMPO_SPECIALE"),
+                         QStringLiteral("ALTER TABLE ZEMDIP_PRESENZE ADD CAMPO_SPECIALE VARCHAR(15) CHARACTER SET NONE")});
+    // "MA", the byte, "RK".
+    tmp.exec(QStringLiteral("UPDATE ZEMDIP_PRESENZE SET CAMPO_SPECIALE = x'4D41") + QLatin1String(GetParam().byte)
+             + QStringLiteral("524B' WHERE DATA_GIORNO = '2024-04-10'"));
+    EXPECT_EQ(esporta(), QStringLiteral("Dipendente Rossi Mario (matricola 42) - Campo CAMPO_SPECIALE: il valore contiene "
+                                        "il carattere non stampabile 0x%1")
+                             .arg(QLatin1String(GetParam().byte)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, ControlCharacters,
+                         ::testing::Values(CasoCarattere{"Nul", "00"}, CasoCarattere{"EndOfFile", "1A"},
+                                           CasoCarattere{"Tab", "09"}, CasoCarattere{"Undefined81", "81"},
+                                           CasoCarattere{"Undefined9D", "9D"}),
                          [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace

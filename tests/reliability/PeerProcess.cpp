@@ -1,6 +1,7 @@
 #include "PeerProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -26,10 +27,14 @@ QString unescaped(const QString &s)
 } // namespace
 
 PeerProcess::PeerProcess(const QString &hostDir)
+    : m_engineDir(QDir::tempPath() + QStringLiteral("/melvorn-peer-fb-XXXXXX"))
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!hostDir.isEmpty())
         env.insert(QStringLiteral("MELVORN_HOST_DIR"), hostDir);
+    EXPECT_TRUE(m_engineDir.isValid());
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), m_engineDir.path());
+    env.insert(QStringLiteral("FIREBIRD_TMP"), m_engineDir.path());
     m_proc.setProcessEnvironment(env);
     m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_proc.start(QStringLiteral(MELVORN_PEER), {});
@@ -55,8 +60,10 @@ QStringList PeerProcess::next(int timeoutMs)
     while (!m_proc.canReadLine()) {
         if (m_proc.state() == QProcess::NotRunning)
             return {QStringLiteral("<no answer>"), QStringLiteral("the peer ended")};
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            kill();
             return {QStringLiteral("<no answer>"), QStringLiteral("nothing within %1 ms").arg(timeoutMs)};
+        }
         m_proc.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
     }
     QString line = QString::fromUtf8(m_proc.readLine());

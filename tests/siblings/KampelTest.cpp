@@ -229,6 +229,8 @@ TEST_F(KampelTest, NamesThatAreNotIdentifiersAreRefused)
         {"RET_VEICOLI WHERE 1=0", "CODICE", "Nome non valido nella richiesta di ricerca: \"RET_VEICOLI WHERE 1=0\""},
         {"RET_VEICOLI", "CODICE FROM RDB$DATABASE --", "Nome non valido nella richiesta di ricerca: \"CODICE FROM RDB$DATABASE --\""},
         {"RET_VEICOLI", "\"CODICE\"", "Nome non valido nella richiesta di ricerca: \"\"CODICE\"\""},
+        // A line break at the end is no identifier either (found by fuzz/kampel_request).
+        {"RET_VEICOLI", "CODICE\n", "Nome non valido nella richiesta di ricerca: \"CODICE\n\""},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.messaggio);

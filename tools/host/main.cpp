@@ -1,7 +1,9 @@
 // melvorn-host: the host program of this project. Prepares a demo
 // environment, loads libmelvorn.so by file name, calls one of its entry
 // points and runs until the last window closes. Without a display it runs
-// offscreen, saves a PNG of every window the call opened and exits.
+// offscreen, saves a PNG of every window the call opened and exits (with
+// --wait it runs on there too). SIGTERM and SIGINT close the windows as the
+// user would, so that nothing is lost, and end it with status 0.
 
 #include "entry/EntryPoints.h"
 #include "host/DemoData.h"
@@ -13,13 +15,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -69,6 +78,111 @@ void linkSiblings(const QString &hostDir)
     }
 }
 
+// The write end of the pipe that wakes the event loop on a signal.
+int g_signalPipe = -1;
+
+extern "C" void onQuitSignal(int number)
+{
+    const int saved = errno;
+    const char byte = char(number);
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe, &byte, 1);
+    errno = saved;
+}
+
+// SIGTERM and SIGINT only wake the event loop; there the windows are closed
+// as by the user (layouts and positions saved, connections detached) and
+// the program ends with status 0. A second signal ends it at once.
+//
+// The database client installs a handler of its own for both signals on
+// its first call, which shuts every connection down and leaves the program
+// running: every action then fails with "connection shutdown". It keeps
+// the handler it finds and calls it besides its own, so ours must be the
+// one in place after the client's: claim() puts it back whenever another
+// has taken its place.
+class QuitOnSignals final : public QObject
+{
+public:
+    // A signal ignored when the program started (a background job's SIGINT)
+    // stays ignored.
+    explicit QuitOnSignals(const std::vector<int> &numbers) : m_numbers(numbers)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw std::runtime_error("pipe2 failed");
+        m_read = fds[0];
+        g_signalPipe = fds[1];
+        m_notifier = std::make_unique<QSocketNotifier>(m_read, QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { received(); });
+        m_retry.setInterval(200);
+        connect(&m_retry, &QTimer::timeout, this, [this] { closeAll(); });
+        claim();
+    }
+
+    void claim()
+    {
+        for (const int number : m_numbers) {
+            struct sigaction current {};
+            ::sigaction(number, nullptr, &current);
+            if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == &onQuitSignal)
+                continue;
+            struct sigaction ours {};
+            ours.sa_handler = &onQuitSignal;
+            ours.sa_flags = SA_RESTART;
+            sigemptyset(&ours.sa_mask);
+            ::sigaction(number, &ours, nullptr);
+        }
+    }
+
+private:
+    void received()
+    {
+        char numbers[16];
+        const ssize_t n = ::read(m_read, numbers, sizeof numbers);
+        if (n <= 0)
+            return;
+        if (m_closing) {
+            say(QStringLiteral("signal %1 again: ending at once").arg(int(numbers[n - 1])));
+            ::signal(int(numbers[n - 1]), SIG_DFL);
+            ::raise(int(numbers[n - 1]));
+            return;
+        }
+        m_closing = true;
+        say(QStringLiteral("signal %1: closing the windows").arg(int(numbers[n - 1])));
+        closeAll();
+    }
+
+    // A dialog is answered Cancel first: it runs a loop of its own inside
+    // its window. A window busy with a run refuses to close: it is asked
+    // again until the run is over.
+    void closeAll()
+    {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            m_retry.start();
+            return;
+        }
+        bool open = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isWindow() && !w->close())
+                open = true;
+        if (open) {
+            m_retry.start();
+            return;
+        }
+        m_retry.stop();
+        QCoreApplication::exit(0);
+    }
+
+    std::vector<int> m_numbers;
+    int m_read = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QTimer m_retry;
+    bool m_closing = false;
+};
+
 void freeWindows()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -77,10 +191,21 @@ void freeWindows()
             delete w;
 }
 
+// SIGTERM, and SIGINT unless the program was started with it ignored.
+std::vector<int> quitSignals()
+{
+    std::vector<int> numbers{SIGTERM};
+    struct sigaction current {};
+    if (::sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler != SIG_IGN)
+        numbers.push_back(SIGINT);
+    return numbers;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const std::vector<int> toQuitOn = quitSignals();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -99,7 +224,10 @@ int main(int argc, char **argv)
                                         QString::number(melvorn::demo::kDemoUser));
     const QCommandLineOption libraryOption(QStringLiteral("library"), QStringLiteral("Path of libmelvorn.so."),
                                            QStringLiteral("path"), QStringLiteral(MELVORN_DEFAULT_LIBRARY));
-    parser.addOptions({demoOption, entryOption, userOption, libraryOption});
+    const QCommandLineOption waitOption(QStringLiteral("wait"),
+                                        QStringLiteral("Without a display too, run until the windows close or a "
+                                                       "SIGTERM or SIGINT arrives, instead of saving pictures."));
+    parser.addOptions({demoOption, entryOption, userOption, libraryOption, waitOption});
     parser.process(app);
 
     if (!parser.isSet(demoOption)) {
@@ -129,6 +257,9 @@ int main(int argc, char **argv)
     // The library takes this folder for the host program's own.
     qputenv("MELVORN_HOST_DIR", QFile::encodeName(env.hostDir));
     linkSiblings(env.hostDir);
+    // Before the library: the demo's preparation has used the database
+    // client already, whose handlers ours replace.
+    QuitOnSignals quitOnSignals(toQuitOn);
 
     const QString library = parser.value(libraryOption);
     void *handle = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -150,6 +281,8 @@ int main(int argc, char **argv)
     }
 
     const std::int32_t result = call(user, idFinestra);
+    // In case the call was the client's first.
+    quitOnSignals.claim();
     const QList<QWidget *> windows = openWindows();
     say(QStringLiteral("%1(%2, %3) returned %4; window log %3 holds handle \"%5\"")
             .arg(entry)
@@ -164,7 +297,7 @@ int main(int argc, char **argv)
     }
 
     int exitCode = 0;
-    if (offscreen) {
+    if (offscreen && !parser.isSet(waitOption)) {
         QCoreApplication::processEvents();
         const QString shots = env.hostDir + QStringLiteral("/screenshots");
         QDir().mkpath(shots);

@@ -66,49 +66,57 @@ qint64 fileSize(const QString &f) { return QFileInfo(f).size(); }
 
 // range(0): the destination; the preview's pages are only recorded, so
 // that run gives the engine's own work without the painting.
+// One print of the rows through TL6_ to the destination; the page count,
+// or -1 when the engine failed.
+int printThroughTL6(int destination, const QString &pdf)
+{
+    output::TL6_ l6;
+    l6.SetButtons3D(false);
+    l6.SetButtonsWithBitmaps(true);
+    l6.SetDialogBoxMode(9);
+    l6.SetMultipleTableLines(true);
+    auto defineVariables = [&] {
+        l6.LlDefineVariableExt(QStringLiteral("NumeraPagine"), QStringLiteral("Si"), ll::LlTypeText);
+        l6.LlDefineVariableExt(QStringLiteral("Titolo"), QStringLiteral("Ditta: ACME Tabella: ARTICOLI"),
+                               ll::LlTypeText);
+        l6.LlDefineVariableExt(QStringLiteral("Note"), QStringLiteral("Note di prova"), ll::LlTypeText);
+    };
+    defineVariables();
+    ll::LlPrintSetOptionString(l6.hLlJob(), ll::LlPrnOptStrPdfFile, pdf);
+    if (l6.LlPrintWithBoxStart(2, kSix, destination, ll::LlBoxNone, nullptr, QStringLiteral("Stampa")) != 0)
+        return -1;
+    l6.LlPrintSetOption(0, -32768);
+    l6.LlPrint();
+    for (const Row &r : rows()) {
+        l6.LlDefineFieldExt(QStringLiteral("CODICE"), r.codice, ll::LlTypeNumeric);
+        l6.LlDefineFieldExt(QStringLiteral("DESCRIZIONE"), r.descrizione, ll::LlTypeText);
+        l6.LlDefineFieldExt(QStringLiteral("QUANTITA"), r.quantita, ll::LlTypeNumeric);
+        l6.LlDefineFieldExt(QStringLiteral("IMPORTO"), r.importo, ll::LlTypeNumeric);
+        l6.LlDefineFieldExt(QStringLiteral("DATA"), r.data, ll::LlTypeDateDayNumber);
+        l6.LlDefineFieldExt(QStringLiteral("NOTE"), r.note, ll::LlTypeText);
+        l6.LlDefineFieldExt(QStringLiteral("TipoRiga"), QStringLiteral("DETTAGLI"), ll::LlTypeText);
+        while (l6.LlPrintFields() == ll::LlWrnRepeatData) {
+            defineVariables();
+            l6.LlPrint();
+        }
+    }
+    l6.LlPrintFieldsEnd();
+    if (l6.LlPrintEnd(0) != 0)
+        return -1;
+    return ll::LlGetPrintedPages(l6.hLlJob())->pageCount();
+}
+
+// range(0): the destination; the preview's pages are only recorded, so
+// that run gives the engine's own work without the painting.
 void BM_TL6(benchmark::State &state)
 {
     const int destination = int(state.range(0));
     const QString pdf = tempDir().filePath(QStringLiteral("engine.pdf"));
-    int pages = 0;
-    for (auto _ : state) {
-        output::TL6_ l6;
-        l6.SetButtons3D(false);
-        l6.SetButtonsWithBitmaps(true);
-        l6.SetDialogBoxMode(9);
-        l6.SetMultipleTableLines(true);
-        auto defineVariables = [&] {
-            l6.LlDefineVariableExt(QStringLiteral("NumeraPagine"), QStringLiteral("Si"), ll::LlTypeText);
-            l6.LlDefineVariableExt(QStringLiteral("Titolo"), QStringLiteral("Ditta: ACME Tabella: ARTICOLI"),
-                                   ll::LlTypeText);
-            l6.LlDefineVariableExt(QStringLiteral("Note"), QStringLiteral("Note di prova"), ll::LlTypeText);
-        };
-        defineVariables();
-        ll::LlPrintSetOptionString(l6.hLlJob(), ll::LlPrnOptStrPdfFile, pdf);
-        if (l6.LlPrintWithBoxStart(2, kSix, destination, ll::LlBoxNone, nullptr, QStringLiteral("Stampa")) != 0) {
-            state.SkipWithError("start failed");
-            return;
-        }
-        l6.LlPrintSetOption(0, -32768);
-        l6.LlPrint();
-        for (const Row &r : rows()) {
-            l6.LlDefineFieldExt(QStringLiteral("CODICE"), r.codice, ll::LlTypeNumeric);
-            l6.LlDefineFieldExt(QStringLiteral("DESCRIZIONE"), r.descrizione, ll::LlTypeText);
-            l6.LlDefineFieldExt(QStringLiteral("QUANTITA"), r.quantita, ll::LlTypeNumeric);
-            l6.LlDefineFieldExt(QStringLiteral("IMPORTO"), r.importo, ll::LlTypeNumeric);
-            l6.LlDefineFieldExt(QStringLiteral("DATA"), r.data, ll::LlTypeDateDayNumber);
-            l6.LlDefineFieldExt(QStringLiteral("NOTE"), r.note, ll::LlTypeText);
-            l6.LlDefineFieldExt(QStringLiteral("TipoRiga"), QStringLiteral("DETTAGLI"), ll::LlTypeText);
-            while (l6.LlPrintFields() == ll::LlWrnRepeatData) {
-                defineVariables();
-                l6.LlPrint();
-            }
-        }
-        l6.LlPrintFieldsEnd();
-        if (l6.LlPrintEnd(0) != 0)
-            state.SkipWithError("PDF not written");
-        pages = ll::LlGetPrintedPages(l6.hLlJob())->pageCount();
-    }
+    int pages = printThroughTL6(destination, pdf); // once before the clock: fonts and caches
+    for (auto _ : state)
+        pages = printThroughTL6(destination, pdf);
+    if (pages < 0)
+        state.SkipWithError("the engine failed");
     state.counters["pages"] = pages;
     if (destination == ll::LlDestPdf)
         state.counters["KB"] = double(fileSize(pdf)) / 1024;
@@ -134,7 +142,7 @@ void BM_PlainPdf(benchmark::State &state)
     const double lineSpacing12 = pages::FontMeasure(pages::FontSpec{QStringLiteral("Arial"), 12}).lineSpacing();
     const double rowHeight = 0.5 + lineSpacing + 0.5;
     int pages = 0;
-    for (auto _ : state) {
+    auto print = [&] {
         QPdfWriter writer(pdf);
         writer.setTitle(QStringLiteral("Stampa"));
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
@@ -184,7 +192,10 @@ void BM_PlainPdf(benchmark::State &state)
         }
         p.end();
         pages = page;
-    }
+    };
+    print(); // once before the clock: fonts and caches
+    for (auto _ : state)
+        print();
     state.counters["pages"] = pages;
     state.counters["KB"] = double(fileSize(pdf)) / 1024;
 }

@@ -15,8 +15,8 @@
 namespace melvorn::pages {
 namespace {
 
-// Pages are drawn in hundredths of a millimetre: fonts get a pixel size in
-// those units, so that a text measures the same at every zoom and device.
+// Texts are measured in hundredths of a millimetre: fonts get a pixel size
+// in those units, so that a text measures the same whatever the device.
 constexpr double kUnitsPerMm = 100;
 constexpr double kUnitsPerPoint = 25.4 / 72 * kUnitsPerMm;
 
@@ -38,22 +38,31 @@ QPageLayout pageLayoutOf(const QSizeF &pageMm)
                        QPageLayout::Millimeter);
 }
 
-} // namespace
-
-QFont FontSpec::toQFont() const
+// The font without its size. A copy of its own of the family's name: the
+// font caches keep it, also after a library that drew the pages has been
+// unloaded.
+QFont withoutSize(const FontSpec &spec)
 {
-    QFont f(family);
-    f.setPixelSize(qMax(1, int(std::lround(points * kUnitsPerPoint))));
-    f.setBold(bold);
-    f.setItalic(italic);
-    f.setUnderline(underline);
-    f.setStrikeOut(strikeout);
-    // Hinting would fit glyphs to pixels that exist on no device.
+    QFont f(QString(spec.family.constData(), spec.family.size()));
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setStrikeOut(spec.strikeout);
+    // Hinting would fit glyphs to pixels: the measures would change with the device.
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 
-FontMeasure::FontMeasure(const FontSpec &font) : m_metrics(font.toQFont()) {}
+QFont measuringFont(const FontSpec &spec)
+{
+    QFont f = withoutSize(spec);
+    f.setPixelSize(qMax(1, int(std::lround(spec.points * kUnitsPerPoint))));
+    return f;
+}
+
+} // namespace
+
+FontMeasure::FontMeasure(const FontSpec &font) : m_metrics(measuringFont(font)) {}
 
 double FontMeasure::width(const QString &text) const { return m_metrics.horizontalAdvance(text) / kUnitsPerMm; }
 
@@ -131,10 +140,12 @@ QStringList RecordedPages::texts(int page) const
 void RecordedPages::paint(QPainter &painter, int page, double dotsPerMm) const
 {
     painter.save();
-    painter.scale(dotsPerMm / kUnitsPerMm, dotsPerMm / kUnitsPerMm);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
+    // In the device's own units (a scaled painter draws text much slower):
+    // positions in dots, fonts in points as the device counts them.
+    const double pointScale = dotsPerMm * 25.4 / painter.device()->logicalDpiY();
 
     std::vector<QFont> fonts(m_fonts.size());
     std::vector<bool> made(m_fonts.size(), false);
@@ -150,13 +161,15 @@ void RecordedPages::paint(QPainter &painter, int page, double dotsPerMm) const
         }
     };
 
-    const auto u = [](float mm) { return double(mm) * kUnitsPerMm; };
+    const auto u = [dotsPerMm](float mm) { return double(mm) * dotsPerMm; };
     for (const Item &item : items(page)) {
         switch (item.kind) {
         case Item::Kind::Text: {
             if (item.font != currentFont) {
                 if (!made[item.font]) {
-                    fonts[item.font] = m_fonts[item.font].toQFont();
+                    QFont q = withoutSize(m_fonts[item.font]);
+                    q.setPointSizeF(m_fonts[item.font].points * pointScale);
+                    fonts[item.font] = q;
                     made[item.font] = true;
                 }
                 painter.setFont(fonts[item.font]);

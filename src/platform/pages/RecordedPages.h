@@ -32,13 +32,9 @@ struct FontSpec
     bool strikeout = false;
 
     bool operator==(const FontSpec &) const = default;
-
-    // The font the pages draw with, sized in the painting units (hundredths
-    // of a millimetre), so that its measures hold on every device.
-    QFont toQFont() const;
 };
 
-// Measures of one font in millimetres, as the painting routine draws it.
+// Measures of one font in millimetres, whatever the device that draws it.
 class FontMeasure
 {
 public:

@@ -12,7 +12,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/MessageRecorder.h"
 #include "platform/llengine/LlEngine.h"
-#include "platform/pages/RecordedPages.h"
+#include "platform/stampa/RecordedPages.h"
 
 #include <QApplication>
 #include <QDate>
@@ -138,8 +138,8 @@ void BM_PlainPdf(benchmark::State &state)
     const double widths[6] = {20, 60, 20, 30, 22, 28};
     const bool right[6] = {true, false, true, true, false, false};
     const QRectF list(QPointF(11.6, 27.4), QPointF(193.6, 269.4));
-    const double lineSpacing = pages::FontMeasure(pages::FontSpec{}).lineSpacing();
-    const double lineSpacing12 = pages::FontMeasure(pages::FontSpec{QStringLiteral("Arial"), 12}).lineSpacing();
+    const double lineSpacing = stampa::FontMeasure(stampa::FontSpec{}).lineSpacing();
+    const double lineSpacing12 = stampa::FontMeasure(stampa::FontSpec{QStringLiteral("Arial"), 12}).lineSpacing();
     const double rowHeight = 0.5 + lineSpacing + 0.5;
     int pages = 0;
     auto print = [&] {

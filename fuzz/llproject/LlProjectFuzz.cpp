@@ -14,7 +14,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Win1252.h"
 #include "platform/llengine/LlEngine.h"
-#include "platform/pages/RecordedPages.h"
+#include "platform/stampa/RecordedPages.h"
 
 #include <QApplication>
 #include <QFile>
@@ -75,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         FUZZ_CHECK(ll::LlPrintFieldsEnd(job) == ll::LlOk);
         FUZZ_CHECK(ll::LlPrintEnd(job, 0) == ll::LlOk);
-        const melvorn::pages::RecordedPages *p = ll::LlGetPrintedPages(job);
+        const melvorn::stampa::RecordedPages *p = ll::LlGetPrintedPages(job);
         FUZZ_CHECK(p && p->pageCount() >= 1);
         for (int i = 0; i < p->pageCount(); ++i)
             for (const auto &item : p->items(i))
-                FUZZ_CHECK(item.kind != melvorn::pages::RecordedPages::Item::Kind::Text ||
+                FUZZ_CHECK(item.kind != melvorn::stampa::RecordedPages::Item::Kind::Text ||
                            (item.text >= 0 && !p->text(item).contains(QChar(0xE000))));
     }
     FUZZ_CHECK(ll::LlJobClose(job) == ll::LlOk);

@@ -6,8 +6,8 @@
 #include "platform/FormatSettings.h"
 #include "platform/MessageRecorder.h"
 #include "platform/llengine/LlDialogs.h"
-#include "platform/pages/PagePreview.h"
-#include "platform/pages/RecordedPages.h"
+#include "platform/stampa/AnteprimaForm.h"
+#include "platform/stampa/RecordedPages.h"
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
 #include "support/PrivateCups.h"
@@ -118,6 +118,7 @@ struct AdvancedLoop
     std::function<void(QWidget *)> preview;       // acts on the preview
     QWidget *window = nullptr;
 
+    int job = -1; // the engine's job while the loop runs
     int startResult = 0;
     int prints = 0;
     int variableDefinitions = 0;
@@ -156,6 +157,7 @@ struct AdvancedLoop
     void print(const QString &file, int destination = ll::LlDestPreview)
     {
         TL6_ l6(window);
+        job = l6.hLlJob();
         l6.SetButtons3D(false);
         l6.SetButtonsWithBitmaps(true);
         l6.SetDialogBoxMode(9);
@@ -472,11 +474,11 @@ TEST_F(L6Test, ARecordThatDoesNotFitGoesToTheNextPageWithTheVariablesDefinedAgai
     QStringList first, second;
     int pages = 0;
     loop.preview = [&](QWidget *w) {
-        auto *preview = qobject_cast<pages::PagePreview *>(w);
+        auto *preview = qobject_cast<stampa::TAnteprimaForm *>(w);
         ASSERT_NE(preview, nullptr);
         pages = preview->findChild<QPrintPreviewWidget *>()->pageCount();
-        first = preview->pages().texts(0);
-        second = preview->pages().texts(1);
+        first = ll::LlGetPrintedPages(loop.job)->texts(0);
+        second = ll::LlGetPrintedPages(loop.job)->texts(1);
         preview->accept();
     };
     loop.print(fixturePath("DueColonne.lst"));
@@ -514,10 +516,10 @@ TEST_F(L6Test, ARecordTallerThanAPageEndsTheLoop)
     QStringList pageTexts[3];
     int pages = 0;
     loop.preview = [&](QWidget *w) {
-        auto *preview = qobject_cast<pages::PagePreview *>(w);
-        pages = preview->pages().pageCount();
+        auto *preview = qobject_cast<stampa::TAnteprimaForm *>(w);
+        pages = ll::LlGetPrintedPages(loop.job)->pageCount();
         for (int i = 0; i < qMin(pages, 3); ++i)
-            pageTexts[i] = preview->pages().texts(i);
+            pageTexts[i] = ll::LlGetPrintedPages(loop.job)->texts(i);
         preview->accept();
     };
     loop.print(fixturePath("Memo.lst"));
@@ -539,9 +541,9 @@ TEST_F(L6Test, AnEmptyAnswerPrintsItsZeroTotals)
     loop.optionsDialog = clickOk;
     QStringList texts;
     loop.preview = [&](QWidget *w) {
-        auto *preview = qobject_cast<pages::PagePreview *>(w);
-        ASSERT_EQ(preview->pages().pageCount(), 1);
-        texts = preview->pages().texts(0);
+        auto *preview = qobject_cast<stampa::TAnteprimaForm *>(w);
+        ASSERT_EQ(ll::LlGetPrintedPages(loop.job)->pageCount(), 1);
+        texts = ll::LlGetPrintedPages(loop.job)->texts(0);
         preview->accept();
     };
     loop.print(fixturePath("Avanzato.lst"));
@@ -560,9 +562,9 @@ TEST_F(L6Test, GridProjectCountsItsPages)
         AdvancedLoop loop{a};
         loop.optionsDialog = clickOk;
         loop.preview = [&](QWidget *w) {
-            auto *preview = qobject_cast<pages::PagePreview *>(w);
-            for (int i = 0; i < preview->pages().pageCount(); ++i)
-                footers << preview->pages().texts(i).at(2);
+            auto *preview = qobject_cast<stampa::TAnteprimaForm *>(w);
+            for (int i = 0; i < ll::LlGetPrintedPages(loop.job)->pageCount(); ++i)
+                footers << ll::LlGetPrintedPages(loop.job)->texts(i).at(2);
             preview->accept();
         };
         loop.print(fixturePath("Griglia.lst"));
@@ -654,7 +656,7 @@ TEST_F(L6Test, DesignerGetsTheDefinedNames)
             w->findChild<QPushButton *>(QStringLiteral("ButtonChiudi"))->click();
         });
         EXPECT_EQ(l6.LlDefineLayout(nullptr, QStringLiteral("Design Lists"), 2, file), 0);
-        EXPECT_EQ(title, QStringLiteral("Design Lists"));
+        EXPECT_EQ(title, QStringLiteral("Design Lists - ") + file);
         if (variablesOn) {
             EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("variabili"), QStringLiteral("campi")}));
             EXPECT_EQ(names, (QStringList{QStringLiteral("IMPORTO (campo, numero)"),
@@ -679,13 +681,13 @@ TEST_F(L6Test, DesignerWithTheFileDialog)
         // the designer opens once the chooser is gone
         QTimer::singleShot(0, [&opened] {
             QWidget *designer = QApplication::activeModalWidget();
-            opened = designer->findChild<QLabel *>(QStringLiteral("LabelFile"))->text();
+            opened = designer->windowTitle();
             designer->findChild<QPushButton *>(QStringLiteral("ButtonChiudi"))->click();
         });
         static_cast<QDialog *>(dialog)->accept();
     });
     EXPECT_EQ(l6.LlDefineLayout(nullptr, QStringLiteral("Design Lists"), 2, QString(), true), 0);
-    EXPECT_EQ(opened, file);
+    EXPECT_EQ(opened, QStringLiteral("Design Lists - ") + file);
 
     ModalScript cancel([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
     EXPECT_EQ(l6.LlDefineLayout(nullptr, QStringLiteral("Design Lists"), 2, QString(), true), ll::LlErrCancelled);

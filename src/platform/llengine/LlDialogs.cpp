@@ -3,26 +3,22 @@
 #include "platform/Messages.h"
 #include "platform/Win1252.h"
 #include "platform/llengine/LlEngine.h"
-#include "platform/pages/PagePreview.h"
-#include "platform/pages/RecordedPages.h"
+#include "platform/stampa/AnteprimaForm.h"
+#include "platform/stampa/EditorTestoForm.h"
+#include "platform/stampa/RecordedPages.h"
 
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
-#include <QSplitter>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 
@@ -157,97 +153,25 @@ void PrintOptionsDialog::accept()
     QDialog::accept();
 }
 
-ProjectDesigner::ProjectDesigner(QWidget *parent, const QString &title, const QString &file, const QString &text,
-                                 const QStringList &names, Check check)
-    : QDialog(parent), m_file(file), m_check(std::move(check))
+void showPreview(std::shared_ptr<const stampa::RecordedPages> shown, const QString &caption,
+                 const PreviewPlacement &placement, QWidget *window)
 {
-    setObjectName(QStringLiteral("ProjectDesigner"));
-    setWindowTitle(title);
-    setModal(true);
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(1000, 700);
-
-    EditTesto = new QPlainTextEdit(this);
-    EditTesto->setObjectName(QStringLiteral("EditTesto"));
-    EditTesto->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    EditTesto->setLineWrapMode(QPlainTextEdit::NoWrap);
-    EditTesto->setPlainText(text);
-    EditTesto->document()->setModified(false);
-
-    auto *nomi = new QListWidget(this);
-    nomi->setObjectName(QStringLiteral("ListaNomi"));
-    nomi->addItems(names);
-
-    auto *splitter = new QSplitter(this);
-    splitter->addWidget(EditTesto);
-    splitter->addWidget(nomi);
-    splitter->setStretchFactor(0, 4);
-    splitter->setStretchFactor(1, 1);
-
-    auto *fileLabel = new QLabel(file, this);
-    fileLabel->setObjectName(QStringLiteral("LabelFile"));
-    auto *salva = new QPushButton(QStringLiteral("Salva"), this);
-    salva->setObjectName(QStringLiteral("ButtonSalva"));
-    auto *chiudi = new QPushButton(QStringLiteral("Chiudi"), this);
-    chiudi->setObjectName(QStringLiteral("ButtonChiudi"));
-    connect(salva, &QPushButton::clicked, this, [this] { save(); });
-    connect(chiudi, &QPushButton::clicked, this, &ProjectDesigner::reject);
-
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(fileLabel, 1);
-    bottom->addWidget(salva);
-    bottom->addWidget(chiudi);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(bottom);
-}
-
-QString ProjectDesigner::text() const
-{
-    // Block by block: the plain-text form would turn non-breaking spaces into blanks.
-    QStringList lines;
-    for (QTextBlock b = EditTesto->document()->begin(); b.isValid(); b = b.next())
-        lines << b.text();
-    return lines.join(QStringLiteral("\r\n"));
-}
-
-bool ProjectDesigner::save()
-{
-    const QString t = text();
-    if (const std::optional<QString> why = m_check(t)) {
-        messages::warning(QStringLiteral("Il progetto non può essere salvato:\r\n%1").arg(*why), {}, this);
-        return false;
-    }
-    QSaveFile out(m_file);
-    const QByteArray bytes = win1252::encode(t);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        messages::error(QStringLiteral("Impossibile scrivere il file %1:\r\n%2").arg(m_file, out.errorString()), {},
-                        this);
-        return false;
-    }
-    EditTesto->document()->setModified(false);
-    return true;
-}
-
-void ProjectDesigner::reject()
-{
-    if (EditTesto->document()->isModified() &&
-        !messages::confirm(QStringLiteral("Le modifiche non salvate andranno perse. Chiudere?"), {}, this))
-        return;
-    QDialog::reject();
-}
-
-void showPreview(std::shared_ptr<const pages::RecordedPages> shown, const pages::PreviewPlacement &placement,
-                 QWidget *window)
-{
-    pages::PagePreview preview(*shown, QStringLiteral("Anteprima di stampa"), placement, window);
+    stampa::TAnteprimaForm preview(*shown, caption, false, window);
+    if (placement.width > 0 && placement.height > 0)
+        preview.resize(placement.width, placement.height);
+    if (placement.left >= 0 && placement.top >= 0)
+        preview.move(placement.left, placement.top);
+    if (placement.zoomPercent > 0)
+        if (auto *view = preview.findChild<QPrintPreviewWidget *>())
+            view->setZoomFactor(placement.zoomPercent / 100.0);
     preview.exec();
 }
 
-void showDesigner(QWidget *window, const QString &title, const QString &file, const QString &text,
+void showDesigner(QWidget *window, const QString &title, const QString &file, const QString &text, bool isNew,
                   const QStringList &names)
 {
-    ProjectDesigner designer(window, title, file, text, names, &LlCheckProjectText);
+    stampa::TEditorTestoForm designer(file, title, text, isNew, &LlCheckProjectText, window);
+    designer.MostraNomi(names);
     designer.exec();
 }
 

@@ -11,25 +11,35 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QSpinBox;
 
-// The engine's own windows: the progress box of a print, the print options
-// dialog and the designer of a project's text.
-namespace melvorn::pages {
+// The engine's own windows: the progress box of a print and the print
+// options dialog.
+namespace melvorn::stampa {
 class RecordedPages;
-struct PreviewPlacement;
-} // namespace melvorn::pages
+} // namespace melvorn::stampa
 
 namespace melvorn::ll {
 
+// Where and how large the preview opens; values below their minimum (zoom
+// and sizes 1, positions 0) leave the preview's own.
+struct PreviewPlacement
+{
+    int zoomPercent = 0;
+    int left = -1;
+    int top = -1;
+    int width = -1;
+    int height = -1;
+};
+
 // The two windows the engine opens on the caller's behalf, modal to its
-// window: the preview of printed pages, and the designer of a project
-// file, listing the names defined and saving only a text the engine reads.
-void showPreview(std::shared_ptr<const pages::RecordedPages> pages, const pages::PreviewPlacement &placement,
-                 QWidget *window);
-void showDesigner(QWidget *window, const QString &title, const QString &file, const QString &text,
+// window, both the shared ones of our print library: the preview of printed
+// pages, and the text designer of a project file, listing the names defined
+// and saving only a text the engine reads.
+void showPreview(std::shared_ptr<const stampa::RecordedPages> pages, const QString &caption,
+                 const PreviewPlacement &placement, QWidget *window);
+void showDesigner(QWidget *window, const QString &title, const QString &file, const QString &text, bool isNew,
                   const QStringList &names);
 
 // Title, text and percent of a print under way, repainted at most about
@@ -79,33 +89,6 @@ private:
     void updateControls();
     bool m_copiesHidden = false;
     QLabel *m_labelCopies = nullptr;
-};
-
-// The designer of a project kept as text: the text, the names the print
-// defines, and "Salva", which writes the text back (Windows-1252, CR LF)
-// only when the check finds nothing wrong with it.
-class ProjectDesigner final : public QDialog
-{
-    Q_OBJECT
-public:
-    using Check = std::function<std::optional<QString>(const QString &text)>;
-
-    ProjectDesigner(QWidget *parent, const QString &title, const QString &file, const QString &text,
-                    const QStringList &names, Check check);
-
-    // True when the text was written; otherwise the user has been told why.
-    bool save();
-    // Asks before unsaved changes are lost.
-    void reject() override;
-
-    // The editor's text with CR LF line ends.
-    QString text() const;
-
-    QPlainTextEdit *EditTesto = nullptr;
-
-private:
-    QString m_file;
-    Check m_check;
 };
 
 } // namespace melvorn::ll

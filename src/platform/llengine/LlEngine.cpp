@@ -5,8 +5,7 @@
 #include "platform/Win1252.h"
 #include "platform/llengine/LlDialogs.h"
 #include "platform/llengine/LlProject.h"
-#include "platform/pages/PagePreview.h"
-#include "platform/pages/RecordedPages.h"
+#include "platform/stampa/RecordedPages.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -40,7 +39,7 @@ int alignFlags(int align)
 // A text as the lines it prints on: one line when it does not wrap (line
 // breaks show as blanks), else broken at blanks to the width and at its
 // own line breaks. An empty text still takes its line.
-QStringList linesOf(const QString &text, bool wrap, double width, const pages::FontMeasure &measure)
+QStringList linesOf(const QString &text, bool wrap, double width, const stampa::FontMeasure &measure)
 {
     if (!wrap)
         return {text};
@@ -93,9 +92,9 @@ struct Job
     int destination = LlDestPreview;
     QPointer<QWidget> window;
     QPointer<ProgressBox> box; // a child of the caller's window, which may go first
-    std::shared_ptr<pages::RecordedPages> pages; // shared with an open preview
+    std::shared_ptr<stampa::RecordedPages> pages; // shared with an open preview
     std::vector<int> fontMap;                 // project font -> font of the pages
-    std::vector<pages::FontMeasure> measures; // by project font
+    std::vector<stampa::FontMeasure> measures; // by project font
     bool pageOpen = false;
     double cursorY = 0;
     int dataLinesOnPage = 0;
@@ -140,7 +139,7 @@ struct Job
         out.spec = &spec;
         out.texts.reserve(spec.cells.size());
         for (const CellSpec &cell : spec.cells) {
-            const pages::FontMeasure &m = measures[std::size_t(cell.font.font)];
+            const stampa::FontMeasure &m = measures[std::size_t(cell.font.font)];
             const double inner = cell.width - cell.padLeft - cell.padRight;
             QStringList lines = linesOf(cell.text.text(c), cell.wrap, inner, m);
             out.height = qMax(out.height, cell.padTop + lines.size() * m.lineSpacing() + cell.padBottom);
@@ -167,7 +166,7 @@ struct Job
             const double x1 = qMin(x0 + cell.width, right);
             if (cell.fill)
                 pages->fill(QRectF(QPointF(x0, top), QPointF(x1, lineBottom)), cell.fillColor);
-            const pages::FontMeasure &m = measures[std::size_t(cell.font.font)];
+            const stampa::FontMeasure &m = measures[std::size_t(cell.font.font)];
             const double textLeft = x0 + cell.padLeft;
             const double textRight = qMin(x0 + cell.width - cell.padRight, right);
             double y = top + cell.padTop;
@@ -208,7 +207,7 @@ struct Job
             pages->fill(t.rect, t.fillColor);
         double y = t.rect.top();
         for (const ParagraphSpec &p : t.paragraphs) {
-            const pages::FontMeasure &m = measures[std::size_t(p.font.font)];
+            const stampa::FontMeasure &m = measures[std::size_t(p.font.font)];
             for (const QString &line : linesOf(p.text.text(c), p.wrap, t.rect.width(), m)) {
                 if (y >= t.rect.bottom() - kEpsilonMm)
                     break;
@@ -306,7 +305,7 @@ struct Job
         if (copies != printOptions.end() && copies->second > 0)
             printer.setCopyCount(int(copies->second));
         printer.setDocName(documentName);
-        return pages->print(printer) ? LlOk : LlErrPrinter;
+        return pages->stampa(printer) ? LlOk : LlErrPrinter;
     }
 };
 
@@ -518,10 +517,10 @@ int LlPrintWithBoxStart(int job, int objectType, const QString &file, int destin
             return LlErrProjectUnreadable;
 
         j.project = std::make_unique<Project>(std::move(*project));
-        j.pages = std::make_shared<pages::RecordedPages>(j.project->pageMm);
+        j.pages = std::make_shared<stampa::RecordedPages>(j.project->pageMm);
         j.fontMap.clear();
         j.measures.clear();
-        for (const pages::FontSpec &f : j.project->fonts) {
+        for (const stampa::FontSpec &f : j.project->fonts) {
             j.fontMap.push_back(j.pages->fontIndex(f));
             j.measures.emplace_back(f);
         }
@@ -647,14 +646,17 @@ int LlPreviewDisplay(int job, const QString &, const QString &, QWidget *window)
     return withJob(job, [&](Job &j) {
         if (j.state != Job::State::Ended || j.destination != LlDestPreview || !j.pages || j.pages->pageCount() == 0)
             return LlErrNoPreview;
-        pages::PreviewPlacement placement;
+        PreviewPlacement placement;
         placement.zoomPercent = int(j.option(LlOptPreviewZoom));
         placement.left = j.options.count(LlOptPreviewLeft) ? int(j.option(LlOptPreviewLeft)) : -1;
         placement.top = j.options.count(LlOptPreviewTop) ? int(j.option(LlOptPreviewTop)) : -1;
         placement.width = int(j.option(LlOptPreviewWidth));
         placement.height = int(j.option(LlOptPreviewHeight));
         // The pages stay with the preview even if the job goes meanwhile.
-        showPreview(j.pages, placement, window);
+        QString caption = j.printStrings[LlPrnOptStrPreviewTitle];
+        if (caption.isEmpty())
+            caption = QStringLiteral("Anteprima di stampa");
+        showPreview(j.pages, caption, placement, window);
         return LlOk;
     });
 }
@@ -668,7 +670,7 @@ int LlPreviewDeleteFiles(int job, const QString &, const QString &)
     });
 }
 
-const pages::RecordedPages *LlGetPrintedPages(int job)
+const stampa::RecordedPages *LlGetPrintedPages(int job)
 {
     Job *j = jobOf(job);
     return j ? j->pages.get() : nullptr;
@@ -698,7 +700,8 @@ int LlDefineLayout(int job, QWidget *window, const QString &title, int objectTyp
             return LlErrBadArgument;
         const QString path = paths::toLocalPath(file);
         QString text;
-        if (QFileInfo::exists(path)) {
+        const bool exists = QFileInfo::exists(path);
+        if (exists) {
             QFile in(path);
             if (!in.open(QIODevice::ReadOnly))
                 return LlErrDesignerFile;
@@ -709,7 +712,7 @@ int LlDefineLayout(int job, QWidget *window, const QString &title, int objectTyp
             names << QStringLiteral("%1 (campo, %2)").arg(d.name, typeName(d.type));
         for (const Symbols::Defined &d : j.variables.defined())
             names << QStringLiteral("%1 (variabile, %2)").arg(d.name, typeName(d.type));
-        showDesigner(window, title, path, text, names);
+        showDesigner(window, title, path, text, !exists, names);
         return LlOk;
     });
 }

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace melvorn::pages {
+namespace melvorn::stampa {
 class RecordedPages;
 }
 
@@ -75,6 +75,7 @@ inline constexpr int LlCopiesHidden = -32768;
 // Print options of our own, given as text.
 inline constexpr int LlPrnOptStrPdfFile = 1;    // the file of the PDF destination
 inline constexpr int LlPrnOptStrPrinter = 2;    // the printer of the printer destination (empty: the default)
+inline constexpr int LlPrnOptStrPreviewTitle = 3; // the caption of the preview (empty: "Anteprima di stampa")
 
 using LlParam = std::intptr_t;
 // Receives the engine's notifications (code, parameter) and answers them.
@@ -133,7 +134,7 @@ int LlPrintEnd(int job, int flag);
 int LlPreviewDisplay(int job, const QString &file, const QString &path, QWidget *window);
 int LlPreviewDeleteFiles(int job, const QString &file, const QString &path);
 // The pages of the job's last print, or nullptr.
-const pages::RecordedPages *LlGetPrintedPages(int job);
+const stampa::RecordedPages *LlGetPrintedPages(int job);
 
 // Designer. The file dialog puts the chosen file into `file`.
 int LlSelectFileDlgTitleEx(int job, QWidget *window, const QString &title, int type, QString &file,

@@ -183,7 +183,7 @@ QRgb toColor(const QString &v, int line)
 
 // "{(r,g,b),size,height,0,0,0,weight,italic,underline,strikeout,0,0,0,0,0,face}":
 // the face is the rest up to the closing brace.
-pages::FontSpec toFont(const QString &v, int line, QRgb *color)
+stampa::FontSpec toFont(const QString &v, int line, QRgb *color)
 {
     const QString s = v.trimmed();
     if (!s.startsWith(QLatin1Char('{')) || !s.endsWith(QLatin1Char('}')))
@@ -191,7 +191,7 @@ pages::FontSpec toFont(const QString &v, int line, QRgb *color)
     const QStringList p = splitTopLevel(s.mid(1, s.size() - 2), QChar(), 16);
     if (p.size() < 16)
         fail(line, QStringLiteral("carattere non valido: %1").arg(s));
-    pages::FontSpec f;
+    stampa::FontSpec f;
     *color = toColor(p[0], line);
     f.points = toInt(p[1], line, "la dimensione del carattere");
     f.bold = toInt(p[6], line, "il peso del carattere") >= 700;
@@ -302,7 +302,7 @@ private:
         return win1252::decode(&byte, 1).front();
     }
 
-    int addFont(const pages::FontSpec &f)
+    int addFont(const stampa::FontSpec &f)
     {
         for (std::size_t i = 0; i < m_project.fonts.size(); ++i)
             if (m_project.fonts[i] == f)
@@ -314,7 +314,7 @@ private:
     FontUse fontUse(const Node::Entry &e)
     {
         FontUse u;
-        const pages::FontSpec f = toFont(e.value, e.line, &u.color);
+        const stampa::FontSpec f = toFont(e.value, e.line, &u.color);
         u.font = addFont(f);
         return u;
     }
@@ -322,7 +322,7 @@ private:
     void readLayout(const Node *layout)
     {
         double w = 210, h = 297;
-        pages::FontSpec def;
+        stampa::FontSpec def;
         def.points = 12;
         m_defaultFont.font = addFont(def);
         if (!layout)
@@ -535,7 +535,7 @@ private:
             return base;
         if (const Node::Entry *d = font->entry("Default"); d && toBool(d->value))
             return base;
-        pages::FontSpec f = m_project.fonts[std::size_t(base.font)];
+        stampa::FontSpec f = m_project.fonts[std::size_t(base.font)];
         FontUse u = base;
         if (const Node::Entry *e = font->entry("FaceName")) {
             QString face = e->value.trimmed();

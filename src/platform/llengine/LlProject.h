@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/llengine/LlExpression.h"
-#include "platform/pages/RecordedPages.h"
+#include "platform/stampa/RecordedPages.h"
 
 #include <QRectF>
 #include <QRgb>
@@ -72,7 +72,7 @@ struct Project
 {
     int fileVersion = 0;
     QSizeF pageMm{210, 297};
-    std::vector<pages::FontSpec> fonts;
+    std::vector<stampa::FontSpec> fonts;
     std::map<int, Expression> layers; // by layer id: its condition
     std::optional<ListSpec> list;
     std::vector<TextSpec> texts; // in file order

@@ -171,7 +171,7 @@ bool Documento::disegna(QPrinter &printer, QPainter &painter) const
     return printer.printerState() != QPrinter::Error;
 }
 
-bool Documento::stampa(QPrinter &printer) const
+bool PagineStampabili::stampa(QPrinter &printer) const
 {
     impostaPagina(printer);
     QPainter painter;

@@ -4,8 +4,9 @@
 #include "platform/MessageRecorder.h"
 #include "platform/Win1252.h"
 #include "platform/llengine/LlDialogs.h"
-#include "platform/pages/PagePreview.h"
-#include "platform/pages/RecordedPages.h"
+#include "platform/stampa/AnteprimaForm.h"
+#include "platform/stampa/EditorTestoForm.h"
+#include "platform/stampa/RecordedPages.h"
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
 
@@ -42,7 +43,7 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 namespace melvorn::ll {
 namespace {
 
-using pages::RecordedPages;
+using stampa::RecordedPages;
 using test::ModalScript;
 
 QString fixturePath(const char *name) { return QStringLiteral(MELVORN_LL_DATA "/") + QLatin1String(name); }
@@ -403,14 +404,14 @@ TEST_F(LlEngineTest, PreviewShowsThePagesWithTheColumnBordersInPlace)
     QSize size;
     double zoom = 0;
     ModalScript script([&](QWidget *w) {
-        auto *preview = qobject_cast<pages::PagePreview *>(w);
+        auto *preview = qobject_cast<stampa::TAnteprimaForm *>(w);
         ASSERT_NE(preview, nullptr);
         EXPECT_EQ(preview->parentWidget(), &window);
         auto *view = preview->findChild<QPrintPreviewWidget *>(QStringLiteral("Anteprima"));
         shownPages = view->pageCount();
         zoom = view->zoomFactor();
         size = preview->size();
-        page = preview->pages().pageImage(0, 10); // ten dots a millimetre
+        page = LlGetPrintedPages(job)->pageImage(0, 10); // what the preview draws, at ten dots a millimetre
         EXPECT_EQ(preview->findChild<QLabel *>(QStringLiteral("LabelPagina"))->text(), QStringLiteral("Pagina 1 di 2"));
         preview->accept();
     });
@@ -501,7 +502,7 @@ TEST_F(LlEngineTest, APrinterGetsEveryPageOrItsRange)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
         printer.setFromTo(c.from, c.to);
-        EXPECT_TRUE(p->print(printer));
+        EXPECT_TRUE(p->stampa(printer));
         const QString info = test::pdfInfo(file);
         EXPECT_TRUE(info.contains(QLatin1String(c.pages))) << info.toStdString();
         EXPECT_TRUE(info.contains(QStringLiteral("Page size: 842 x 595 pts (A4)"))) << info.toStdString();
@@ -604,9 +605,9 @@ TEST_F(LlEngineTest, DesignerSavesOnlyWhatTheEngineReads)
 
     // unchanged: saved byte for byte
     ModalScript script([&](QWidget *w) {
-        auto *d = qobject_cast<ProjectDesigner *>(w);
+        auto *d = qobject_cast<stampa::TEditorTestoForm *>(w);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("Design Lists"));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Design Lists - ") + file);
         QStringList names;
         for (int i = 0; i < d->findChild<QListWidget *>()->count(); ++i)
             names << d->findChild<QListWidget *>()->item(i)->text();
@@ -621,8 +622,8 @@ TEST_F(LlEngineTest, DesignerSavesOnlyWhatTheEngineReads)
 
     // an edit it cannot read: refused, naming the line; the file stays
     ModalScript script2([&](QWidget *w) {
-        auto *d = qobject_cast<ProjectDesigner *>(w);
-        QTextCursor cursor(d->EditTesto->document()->findBlockByNumber(3));
+        auto *d = qobject_cast<stampa::TEditorTestoForm *>(w);
+        QTextCursor cursor(d->findChild<QPlainTextEdit *>()->document()->findBlockByNumber(3));
         cursor.movePosition(QTextCursor::EndOfBlock);
         cursor.insertText(QStringLiteral("x"));
         d->findChild<QPushButton *>(QStringLiteral("ButtonSalva"))->click();
@@ -632,14 +633,14 @@ TEST_F(LlEngineTest, DesignerSavesOnlyWhatTheEngineReads)
     EXPECT_EQ(LlDefineLayout(job, nullptr, QStringLiteral("Design Lists"), LlProjectList, file), LlOk);
     EXPECT_EQ(readBytes(file), original);
     ASSERT_EQ(recorder.messages().size(), 2u);
-    EXPECT_EQ(recorder.messages()[0].text, QStringLiteral("Il progetto non può essere salvato:\r\n"
+    EXPECT_EQ(recorder.messages()[0].text, QStringLiteral("Il layout non è stato salvato:\r\n"
                                                           "riga 4: valore non valido per FileVersion: 3x"));
-    EXPECT_EQ(recorder.messages()[1].kind, messages::Kind::Confirmation);
+    EXPECT_EQ(recorder.messages()[1].kind, messages::Kind::WarningYesNo);
 
     // an edit it reads: written as Windows-1252 with CR LF
     ModalScript script3([&](QWidget *w) {
-        auto *d = qobject_cast<ProjectDesigner *>(w);
-        QTextCursor cursor(d->EditTesto->document()->findBlockByNumber(2));
+        auto *d = qobject_cast<stampa::TEditorTestoForm *>(w);
+        QTextCursor cursor(d->findChild<QPlainTextEdit *>()->document()->findBlockByNumber(2));
         cursor.movePosition(QTextCursor::EndOfBlock);
         cursor.insertText(QStringLiteral(" è"));
         d->findChild<QPushButton *>(QStringLiteral("ButtonSalva"))->click();

@@ -58,7 +58,7 @@ TEST(LlProjectTest, AdvancedVersion3)
     const LineSpec &detail = p.list->data[0];
     ASSERT_EQ(detail.cells.size(), 4u);
     EXPECT_EQ(p.fonts[std::size_t(detail.cells[0].font.font)],
-              (pages::FontSpec{QStringLiteral("Arial"), 10, false, false, false, false}));
+              (stampa::FontSpec{QStringLiteral("Arial"), 10, false, false, false, false}));
     const LineSpec &totals = p.list->data[1];
     EXPECT_TRUE(p.fonts[std::size_t(totals.cells[2].font.font)].bold);
 
@@ -158,7 +158,7 @@ TEST(LlProjectTest, EditedTextsStillRead)
     ASSERT_TRUE(r.project) << r.error.text().toStdString();
     const CellSpec &cell = r.project->list->data.at(0).cells.at(0);
     EXPECT_EQ(r.project->fonts[std::size_t(cell.font.font)],
-              (pages::FontSpec{QStringLiteral("Nimbus, Sans"), 9, true, true, false, false}));
+              (stampa::FontSpec{QStringLiteral("Nimbus, Sans"), 9, true, true, false, false}));
     EXPECT_EQ(cell.font.color, qRgb(255, 0, 0));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/stampa/PagineStampabili.h"
+
 #include <QFontMetricsF>
 #include <QPointF>
 #include <QRectF>
@@ -19,7 +21,7 @@ class QPrinter;
 // needed by one painting routine: on the preview, a printer, a PDF file or
 // an image. A print engine records here; it never paints a device itself.
 // Lengths are millimetres from the top-left corner of the sheet.
-namespace melvorn::pages {
+namespace melvorn::stampa {
 
 // A font as pages keep it: the size is in points whatever the device.
 struct FontSpec
@@ -47,7 +49,7 @@ private:
     QFontMetricsF m_metrics;
 };
 
-class RecordedPages
+class RecordedPages final : public PagineStampabili
 {
 public:
     struct Item
@@ -95,13 +97,9 @@ public:
     // the painter's origin; dotsPerMm is the device's resolution.
     void paint(QPainter &painter, int page, double dotsPerMm) const;
 
-    // Gives the printer the sheet's size and orientation, without margins.
-    void setUpPrinter(QPrinter &printer) const;
-    // Draws the pages (all of them, or the printer's range) on a painter
-    // already begun on the printer. False when the printer failed.
-    bool paintOn(QPrinter &printer, QPainter &painter) const;
-    // setUpPrinter, then every page. False when printing failed.
-    bool print(QPrinter &printer) const;
+    int pagine() const override { return pageCount(); }
+    void impostaPagina(QPrinter &printer) const override;
+    bool disegna(QPrinter &printer, QPainter &painter) const override;
     // A PDF file of the pages: written beside and put in place at the end,
     // so that a failure leaves an earlier file whole. False with the reason.
     bool writePdf(const QString &file, const QString &title, QString *why = nullptr) const;
@@ -115,4 +113,4 @@ private:
     std::vector<std::vector<Item>> m_pages;
 };
 
-} // namespace melvorn::pages
+} // namespace melvorn::stampa

@@ -1,4 +1,4 @@
-#include "platform/pages/RecordedPages.h"
+#include "platform/stampa/RecordedPages.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace melvorn::pages {
+namespace melvorn::stampa {
 namespace {
 
 // Texts are measured in hundredths of a millimetre: fonts get a pixel size
@@ -193,13 +193,13 @@ void RecordedPages::paint(QPainter &painter, int page, double dotsPerMm) const
     painter.restore();
 }
 
-void RecordedPages::setUpPrinter(QPrinter &printer) const
+void RecordedPages::impostaPagina(QPrinter &printer) const
 {
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutOf(m_pageMm));
 }
 
-bool RecordedPages::paintOn(QPrinter &printer, QPainter &painter) const
+bool RecordedPages::disegna(QPrinter &printer, QPainter &painter) const
 {
     const double dotsPerMm = printer.resolution() / 25.4;
     // The pages the print dialog chose; 0 means from the first, to the last.
@@ -211,17 +211,6 @@ bool RecordedPages::paintOn(QPrinter &printer, QPainter &painter) const
         paint(painter, i, dotsPerMm);
     }
     return printer.printerState() != QPrinter::Error;
-}
-
-bool RecordedPages::print(QPrinter &printer) const
-{
-    setUpPrinter(printer);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const bool done = paintOn(printer, painter);
-    painter.end();
-    return done && printer.printerState() != QPrinter::Error;
 }
 
 bool RecordedPages::writePdf(const QString &file, const QString &title, QString *why) const
@@ -274,4 +263,4 @@ QImage RecordedPages::pageImage(int page, double dotsPerMm) const
     return image;
 }
 
-} // namespace melvorn::pages
+} // namespace melvorn::stampa

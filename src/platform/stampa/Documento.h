@@ -79,13 +79,13 @@ public:
     explicit Documento(const QSizeF &paginaMm = QSizeF(210, 297));
 
     QSizeF dimensionePagina() const { return m_paginaMm; }
+    QSizeF dimensioneMm() const override { return m_paginaMm; }
     // Adds a blank page at the end and returns it.
     Pagina &nuovaPagina();
     int pagine() const override { return int(m_pagine.size()); }
     const Pagina &pagina(int indice) const { return m_pagine.at(size_t(indice)); }
 
-    void impostaPagina(QPrinter &printer) const override;
-    bool disegna(QPrinter &printer, QPainter &painter) const override;
+    void disegnaPagina(QPainter &painter, int indice, double puntiPerMm) const override;
 
 private:
     QSizeF m_paginaMm;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPageLayout>
+#include <QSizeF>
+
 class QPainter;
 class QPrinter;
 
@@ -14,12 +17,21 @@ public:
     virtual ~PagineStampabili() = default;
 
     virtual int pagine() const = 0;
-    // Gives the printer the pages' size and orientation, without margins.
-    virtual void impostaPagina(QPrinter &printer) const = 0;
+    // Every page has this size; wider than high is a landscape sheet.
+    virtual QSizeF dimensioneMm() const = 0;
+    // Draws one page with the sheet's top-left corner at the painter's
+    // origin; puntiPerMm is the device's resolution (printer: dpi / 25.4).
+    virtual void disegnaPagina(QPainter &painter, int indice, double puntiPerMm) const = 0;
+
+    // The sheet's size and orientation, without margins; A4 within a
+    // millimetre is A4, so that printers and PDF readers know it by name.
+    QPageLayout layoutPagina() const;
+    // Gives the printer layoutPagina(), the whole sheet to draw on.
+    void impostaPagina(QPrinter &printer) const;
     // Draws the pages on a painter already begun on the printer: one sheet
     // each, all of them or the printer's range. False when the printer
     // stopped with an error.
-    virtual bool disegna(QPrinter &printer, QPainter &painter) const = 0;
+    bool disegna(QPrinter &printer, QPainter &painter) const;
     // impostaPagina, then every page through a painter of its own. False
     // when the printer could not be started or stopped with an error.
     bool stampa(QPrinter &printer) const;

@@ -1,13 +1,9 @@
 #include "platform/stampa/RecordedPages.h"
 
-#include <QFileInfo>
 #include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
-#include <QPrinter>
 #include <QSaveFile>
 
 #include <cmath>
@@ -19,24 +15,6 @@ namespace {
 // in those units, so that a text measures the same whatever the device.
 constexpr double kUnitsPerMm = 100;
 constexpr double kUnitsPerPoint = 25.4 / 72 * kUnitsPerMm;
-
-// A4 within a millimetre either way is A4, so that printers and PDF readers
-// know the sheet by name.
-QPageSize pageSizeOf(const QSizeF &portraitMm)
-{
-    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
-    if (std::abs(portraitMm.width() - a4.width()) <= 1 && std::abs(portraitMm.height() - a4.height()) <= 1)
-        return QPageSize(QPageSize::A4);
-    return QPageSize(portraitMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-}
-
-QPageLayout pageLayoutOf(const QSizeF &pageMm)
-{
-    const bool landscape = pageMm.width() > pageMm.height();
-    return QPageLayout(pageSizeOf(landscape ? pageMm.transposed() : pageMm),
-                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
-                       QPageLayout::Millimeter);
-}
 
 // The font without its size. A copy of its own of the family's name: the
 // font caches keep it, also after a library that drew the pages has been
@@ -193,26 +171,6 @@ void RecordedPages::paint(QPainter &painter, int page, double dotsPerMm) const
     painter.restore();
 }
 
-void RecordedPages::impostaPagina(QPrinter &printer) const
-{
-    printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(m_pageMm));
-}
-
-bool RecordedPages::disegna(QPrinter &printer, QPainter &painter) const
-{
-    const double dotsPerMm = printer.resolution() / 25.4;
-    // The pages the print dialog chose; 0 means from the first, to the last.
-    const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
-    const int last = printer.toPage() > 0 ? qMin(printer.toPage(), pageCount()) - 1 : pageCount() - 1;
-    for (int i = first; i <= last; ++i) {
-        if (i > first && !printer.newPage())
-            return false;
-        paint(painter, i, dotsPerMm);
-    }
-    return printer.printerState() != QPrinter::Error;
-}
-
 bool RecordedPages::writePdf(const QString &file, const QString &title, QString *why) const
 {
     QSaveFile out(file);
@@ -225,7 +183,7 @@ bool RecordedPages::writePdf(const QString &file, const QString &title, QString 
         QPdfWriter writer(&out);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("melvorn"));
-        writer.setPageLayout(pageLayoutOf(m_pageMm));
+        writer.setPageLayout(layoutPagina());
         QPainter painter;
         if (!painter.begin(&writer)) {
             out.cancelWriting();

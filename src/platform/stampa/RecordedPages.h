@@ -15,7 +15,6 @@
 
 class QImage;
 class QPainter;
-class QPrinter;
 
 // Printed pages recorded once as compact display lists and drawn as often as
 // needed by one painting routine: on the preview, a printer, a PDF file or
@@ -98,8 +97,11 @@ public:
     void paint(QPainter &painter, int page, double dotsPerMm) const;
 
     int pagine() const override { return pageCount(); }
-    void impostaPagina(QPrinter &printer) const override;
-    bool disegna(QPrinter &printer, QPainter &painter) const override;
+    QSizeF dimensioneMm() const override { return m_pageMm; }
+    void disegnaPagina(QPainter &painter, int index, double dotsPerMm) const override
+    {
+        paint(painter, index, dotsPerMm);
+    }
     // A PDF file of the pages: written beside and put in place at the end,
     // so that a failure leaves an earlier file whole. False with the reason.
     bool writePdf(const QString &file, const QString &title, QString *why = nullptr) const;

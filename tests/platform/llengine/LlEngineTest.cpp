@@ -598,7 +598,10 @@ TEST_F(LlEngineTest, ProgressBoxRepaintsAtMostTwentyTimesASecond)
 TEST_F(LlEngineTest, DesignerSavesOnlyWhatTheEngineReads)
 {
     const QString file = copyFixture("Avanzato.lst");
-    const QByteArray original = readBytes(file);
+    // a non-breaking space (byte 160) stays one
+    QByteArray original = readBytes(file);
+    original.replace(" Text=Report\r\n", " Text=Report\xa0\r\n");
+    writeBytes(file, original);
     Job job;
     LlDefineFieldExt(job, QStringLiteral("IMPORTO"), QStringLiteral("1"), LlTypeNumeric);
     LlDefineVariableExt(job, QStringLiteral("Titolo"), QStringLiteral("x"), LlTypeText);
@@ -648,7 +651,7 @@ TEST_F(LlEngineTest, DesignerSavesOnlyWhatTheEngineReads)
     });
     EXPECT_EQ(LlDefineLayout(job, nullptr, QStringLiteral("Design Lists"), LlProjectList, file), LlOk);
     QByteArray edited = original;
-    edited.replace(" Text=Report\r\n", " Text=Report \xe8\r\n");
+    edited.replace(" Text=Report\xa0\r\n", " Text=Report\xa0 \xe8\r\n");
     EXPECT_EQ(readBytes(file), edited);
 }
 

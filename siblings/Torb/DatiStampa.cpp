@@ -18,10 +18,11 @@ int RigheStampa::Indice(const QString &Colonna) const
     return -1;
 }
 
-RigheStampa LeggiRighe(db::Database &Database, const QString &Select)
+namespace {
+
+// The select prepared in a read-only transaction, its columns described.
+RigheStampa prepara(db::Statement &st, const QString &Select)
 {
-    db::Transaction lettura(Database, db::TpbSet{db::Tpb::Concurrency, db::Tpb::Nowait, db::Tpb::Read});
-    db::Statement st(lettura);
     // The text goes to the engine as the request gives it.
     st.setParseParams(false);
     st.setSql(Select);
@@ -31,6 +32,7 @@ RigheStampa LeggiRighe(db::Database &Database, const QString &Select)
     RigheStampa out;
     for (const db::ColumnInfo &c : st.columns()) {
         out.colonne << (c.alias.isEmpty() ? c.name : c.alias);
+        out.tipi.push_back(c.kind());
         switch (c.kind()) {
         case db::FieldKind::SmallInt:
         case db::FieldKind::Integer:
@@ -43,6 +45,18 @@ RigheStampa LeggiRighe(db::Database &Database, const QString &Select)
             out.numeriche.push_back(false);
         }
     }
+    return out;
+}
+
+const db::TpbSet kLettura{db::Tpb::Concurrency, db::Tpb::Nowait, db::Tpb::Read};
+
+} // namespace
+
+RigheStampa LeggiRighe(db::Database &Database, const QString &Select)
+{
+    db::Transaction lettura(Database, kLettura);
+    db::Statement st(lettura);
+    RigheStampa out = prepara(st, Select);
     st.execute();
     const int n = st.columnCount();
     while (st.fetch()) {
@@ -53,6 +67,15 @@ RigheStampa LeggiRighe(db::Database &Database, const QString &Select)
         out.righe.push_back(std::move(riga));
     }
     st.close();
+    lettura.rollback();
+    return out;
+}
+
+RigheStampa LeggiColonne(db::Database &Database, const QString &Select)
+{
+    db::Transaction lettura(Database, kLettura);
+    db::Statement st(lettura);
+    RigheStampa out = prepara(st, Select);
     lettura.rollback();
     return out;
 }

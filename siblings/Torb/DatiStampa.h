@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbutil/FieldKind.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,7 @@ struct RigheStampa
 {
     QStringList colonne;         // the names the select gives its columns
     std::vector<bool> numeriche; // right-aligned in a table
+    std::vector<melvorn::db::FieldKind> tipi;
     std::vector<QStringList> righe;
 
     // The column's position, without regard to case; -1 when absent.
@@ -26,5 +29,7 @@ struct RigheStampa
 // changes data. Throws db::DbError from the engine, std::runtime_error when
 // the statement is not a select.
 RigheStampa LeggiRighe(melvorn::db::Database &Database, const QString &Select);
+// The columns of the select alone: prepared, not run.
+RigheStampa LeggiColonne(melvorn::db::Database &Database, const QString &Select);
 
 } // namespace torb

@@ -1,12 +1,14 @@
 // libTorb.so: our build of the suite's report library. Its one export
 // reads a KVTForm request and shows the rows of its select in a print
-// preview (as labels of one of our layouts, or as a table), or opens the
-// layout's text designer. The call is modal; nothing of it outlives the
+// preview (as labels of one of our layouts, through a report project laid
+// out by our list print engine, or as a table), or opens the text designer
+// of the layout or the project. The call is modal; nothing of it outlives the
 // call, so the caller may unload the library afterwards.
 
 #include "DatiStampa.h"
 #include "LayoutEtichette.h"
 #include "RichiestaTorb.h"
+#include "StampaProgetto.h"
 #include "StampaTabella.h"
 
 #include "context/DataModuleMelvorn.h"
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <type_traits>
 
 namespace messages = melvorn::messages;
@@ -41,7 +44,28 @@ bool layoutEtichette(const QString &file) { return file.endsWith(QLatin1String("
 
 QString nativo(const QString &file) { return QDir::toNativeSeparators(file); }
 
-std::int32_t Designer(const QString &file)
+// The rows (or the columns) of the request's select, read in the user's
+// main database; nothing, once the user has been told why.
+std::optional<RigheStampa> Leggi(std::int32_t user, const QString &select,
+                                 RigheStampa (*lettura)(melvorn::db::Database &, const QString &))
+{
+    melvorn::TTabXForm contesto;
+    contesto.SetUserPerNum(user);
+    melvorn::TDataModuleMelvorn dataModule(nullptr, contesto);
+    if (!contesto.IBDatabase1.isConnected())
+        return std::nullopt; // the data module has said why
+    try {
+        return lettura(contesto.IBDatabase1, select);
+    } catch (const melvorn::db::DbError &e) {
+        messages::error(QStringLiteral("Errore nella lettura dei dati da stampare:\r\n")
+                        + (e.message().isEmpty() ? QString::fromUtf8(e.what()) : e.message()));
+    } catch (const std::runtime_error &) {
+        messages::error(QStringLiteral("L'istruzione dei dati da stampare non è una select:\r\n") + select);
+    }
+    return std::nullopt;
+}
+
+std::int32_t Designer(std::int32_t user, const RichiestaTorb &richiesta, const QString &file)
 {
     const bool esiste = QFileInfo(file).isFile();
     QString testo;
@@ -54,11 +78,22 @@ std::int32_t Designer(const QString &file)
         testo = melvorn::win1252::decode(f.readAll());
     }
     if (!layoutEtichette(file)) {
-        // Report projects are written by the program; the designer only shows them.
         if (!esiste) {
             messages::error(QStringLiteral("File %1 non trovato").arg(nativo(file)));
             return kFallito;
         }
+        if (ProgettoLeggibile(file)) {
+            // The select's columns are the project's fields.
+            RigheStampa colonne;
+            if (!richiesta.SQLStampa.trimmed().isEmpty()) {
+                std::optional<RigheStampa> lette = Leggi(user, richiesta.SQLStampa, &LeggiColonne);
+                if (!lette)
+                    return kFallito;
+                colonne = std::move(*lette);
+            }
+            return DesignerProgetto(colonne, file, QStringLiteral("Progetto di stampa"), QApplication::activeWindow());
+        }
+        // Other files are shown, not saved: we cannot tell what they hold.
         melvorn::stampa::TEditorTestoForm editor(file, QStringLiteral("Progetto di stampa"), testo, false, {},
                                                  QApplication::activeWindow());
         editor.exec();
@@ -86,27 +121,17 @@ std::int32_t Anteprima(std::int32_t user, const RichiestaTorb &richiesta, const 
         }
     }
 
-    melvorn::TTabXForm contesto;
-    contesto.SetUserPerNum(user);
-    melvorn::TDataModuleMelvorn dataModule(nullptr, contesto);
-    if (!contesto.IBDatabase1.isConnected())
-        return kFallito; // the data module has said why
-
-    RigheStampa righe;
-    try {
-        righe = LeggiRighe(contesto.IBDatabase1, richiesta.SQLStampa);
-    } catch (const melvorn::db::DbError &e) {
-        messages::error(QStringLiteral("Errore nella lettura dei dati da stampare:\r\n")
-                        + (e.message().isEmpty() ? QString::fromUtf8(e.what()) : e.message()));
+    std::optional<RigheStampa> lette = Leggi(user, richiesta.SQLStampa, &LeggiRighe);
+    if (!lette)
         return kFallito;
-    } catch (const std::runtime_error &) {
-        messages::error(QStringLiteral("L'istruzione dei dati da stampare non è una select:\r\n") + richiesta.SQLStampa);
-        return kFallito;
-    }
+    const RigheStampa &righe = *lette;
     if (righe.righe.empty()) {
         messages::information(QStringLiteral("Nessun dato da stampare"));
         return kFatto;
     }
+
+    if (!etichette && ProgettoLeggibile(file))
+        return AnteprimaProgetto(righe, file, richiesta.TitoloStampa, QApplication::activeWindow());
 
     melvorn::stampa::Documento documento;
     if (etichette) {
@@ -141,7 +166,7 @@ std::int32_t Esegui(std::int32_t user, const QString &testo)
         return kFallito;
     }
     const QString file = melvorn::paths::toLocalPath(richiesta.NomeReport);
-    return richiesta.EditaReportDiretto ? Designer(file) : Anteprima(user, richiesta, file);
+    return richiesta.EditaReportDiretto ? Designer(user, richiesta, file) : Anteprima(user, richiesta, file);
 }
 
 } // namespace

@@ -401,28 +401,33 @@ TEST_F(EntryTest, TheAttendanceGridsStampaOpensThePreviewOfItsTable)
     // loop, as the user's would, so that the next modal window is seen.
     watcher.stop();
     QString titolo;
-    QStringList visti;
+    QStringList visti; // the modal windows acted upon, in turn
     QTimer utente;
     QObject::connect(&utente, &QTimer::timeout, [&] {
         QWidget *modale = QApplication::activeModalWidget();
-        if (!modale || (!visti.isEmpty() && visti.constLast().endsWith(QLatin1Char('*'))))
+        if (!modale)
             return;
+        // Copies: the texts of the report library go when it is unloaded.
+        const auto copia = [](const QString &t) { return QString(t.constData(), t.size()); };
+        const QString nome = copia(modale->objectName());
         QAbstractButton *pulsante = nullptr;
-        if (modale->objectName() == QLatin1String("AnteprimaForm")) {
-            titolo = modale->windowTitle();
+        if (auto *box = qobject_cast<QMessageBox *>(modale)) {
+            boxes.push_back({copia(box->windowTitle()), copia(box->text())});
+            pulsante = box->button(QMessageBox::Ok);
+        } else if (nome == QLatin1String("StKVTGridForm") && visti.isEmpty()) {
+            pulsante = modale->findChild<QPushButton *>(QStringLiteral("ButtonAnteprima"));
+        } else if (nome == QLatin1String("AnteprimaForm") && visti.size() == 1) {
+            titolo = copia(modale->windowTitle());
             pulsante = modale->findChild<QToolButton *>(QStringLiteral("ButtonChiudi"));
-        } else if (modale->objectName() == QLatin1String("StKVTGridForm")) {
-            pulsante = modale->findChild<QPushButton *>(visti.isEmpty() ? QStringLiteral("ButtonAnteprima")
-                                                                        : QStringLiteral("ButtonChiudi"));
+        } else if (nome == QLatin1String("StKVTGridForm") && visti.size() == 2) {
+            pulsante = modale->findChild<QPushButton *>(QStringLiteral("ButtonChiudi"));
         }
-        visti << modale->objectName() + (pulsante ? QStringLiteral("*") : QString());
-        if (pulsante)
-            QTimer::singleShot(0, pulsante, [pulsante, &visti] {
-                visti.last().chop(1);
-                pulsante->click();
-            });
-        else
-            QTimer::singleShot(0, modale, &QWidget::close);
+        if (!pulsante)
+            return; // still on its way
+        visti << nome;
+        // From the event loop, as the user's click, so that the next modal
+        // window is seen.
+        QTimer::singleShot(0, pulsante, &QAbstractButton::click);
     });
     utente.start(5);
     for (QAction *a : griglia->findChild<QMenu *>(QStringLiteral("PopupMenu"))->actions())

@@ -5,6 +5,8 @@
 #include "dbutil/DbError.h"
 #include "dbutil/FileRoutines.h"
 #include "platform/Paths.h"
+#include "platform/Win1252.h"
+#include "platform/llengine/LlEngine.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -156,6 +158,8 @@ TEST_F(KVTGridStampaTest, WholeProjectFilesByteForByte)
         const std::optional<QByteArray> visto = torb.layout(chiamate);
         ASSERT_TRUE(visto.has_value());
         EXPECT_TRUE(*visto == expected(c.file)) << visto->toStdString();
+        // The list print engine reads it as it is.
+        EXPECT_EQ(ll::LlCheckProjectText(win1252::decode(*visto)), std::nullopt);
         EXPECT_EQ(files(report()), QStringList{QStringLiteral("<none>")});
     }
     EXPECT_TRUE(recorder.messages().empty());

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -330,6 +331,62 @@ TEST_F(TorbTest, AnyOtherFileShowsTheRowsAsATableReadFromTheLiteralTags)
     EXPECT_FALSE(salvaVisibile);
 }
 
+TEST_F(TorbTest, AGridProjectIsLaidOutByTheListPrintEngine)
+{
+    righeQr(30); // 120 rows
+    const QString progetto = host.path() + QStringLiteral("/StKVTGrid_20240131154502123.LST");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MELVORN_LL_DATA "/Griglia.lst"), progetto));
+    QFile::setPermissions(progetto, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray prima = byte(progetto);
+    const QString select = QStringLiteral("SELECT PROGRESSIVO AS CODICE, CODICE AS DESCRIZIONE FROM ST_ZEMGENQR "
+                                          "ORDER BY PROGRESSIVO");
+    const QString pdf = cartella.filePath(QStringLiteral("griglia.pdf"));
+    QString titolo;
+    int pagine = 0;
+    Utente utente;
+    utente
+        .poi(QStringLiteral("AnteprimaForm"),
+             [&](QWidget &w) {
+                 titolo = w.windowTitle();
+                 pagine = figlio<QPrintPreviewWidget>(w, "Anteprima")->pageCount();
+                 clicca(w, "ButtonPdf");
+                 clicca(w, "ButtonChiudi");
+             })
+        .poi(QStringLiteral("SalvaPdf"), [&](QWidget &w) { salvaCome(w, pdf); });
+    chiama(anteprima(progetto, select, QStringLiteral("Stampa ST_ZEMGENQR")));
+    EXPECT_TRUE(utente.finito());
+    EXPECT_EQ(titolo, QStringLiteral("Stampa ST_ZEMGENQR"));
+    EXPECT_EQ(pagine, 3);
+    EXPECT_EQ(pagineDelPdf(pdf), QStringLiteral("3"));
+    const QString testo = esegui(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                              .simplified();
+    EXPECT_TRUE(testo.startsWith(QStringLiteral(R"(Elenco articoli Ditta "Rossi" srl Codice Descrizione 1 A01 2 A01)")))
+        << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("120 A30 Pag. 3 di 3"))) << testo.toStdString();
+    EXPECT_EQ(testo.count(QStringLiteral("Codice Descrizione")), 3);
+
+    // The designer: the select's columns as fields; an unchanged text saved as it was.
+    QStringList nomi;
+    bool solaLettura = true;
+    Utente progettista;
+    progettista.poi(QStringLiteral("EditorTestoForm"), [&](QWidget &w) {
+        auto *lista = figlio<QListWidget>(w, "ListaNomi");
+        for (int i = 0; i < lista->count(); ++i)
+            nomi << lista->item(i)->text();
+        solaLettura = figlio<QPlainTextEdit>(w, "Testo")->isReadOnly();
+        QFile::remove(progetto);
+        clicca(w, "ButtonSalva");
+        clicca(w, "ButtonChiudi");
+    });
+    chiama(QStringLiteral("<KVTForm><SQLStampa>%1</SQLStampa><NomeReport>%2</NomeReport><TitoloStampa>Stampa "
+                          "ST_ZEMGENQR</TitoloStampa><EditaReportDiretto>1</EditaReportDiretto></KVTForm>")
+               .arg(select, progetto));
+    EXPECT_TRUE(progettista.finito());
+    EXPECT_EQ(nomi, (QStringList{QStringLiteral("CODICE (campo, numero)"), QStringLiteral("DESCRIZIONE (campo, testo)")}));
+    EXPECT_FALSE(solaLettura);
+    EXPECT_EQ(byte(progetto), prima);
+}
+
 TEST_F(TorbTest, StampaSendsThePagesToTheDefaultQueueAsPdf)
 {
     PrivateCups cups;
@@ -478,7 +535,9 @@ TEST_F(TorbTest, NothingOfTheLibraryOutlivesTheCall)
 {
     copiaLayout();
     righeQr(2);
-    inProcessoProprio([this] {
+    const QString progetto = host.path() + QStringLiteral("/Griglia.LST");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MELVORN_LL_DATA "/Griglia.lst"), progetto));
+    inProcessoProprio([this, progetto] {
         const QByteArray file = QFile::encodeName(host.path() + QStringLiteral("/libTorb.so"));
         const qsizetype finestre = QApplication::topLevelWidgets().size();
         bool ok = true;
@@ -490,11 +549,18 @@ TEST_F(TorbTest, NothingOfTheLibraryOutlivesTheCall)
                 clicca(w, "ButtonChiudi");
             });
             chiama(anteprima(layout(), QStringLiteral("SELECT * FROM ST_ZEMGENQR ORDER BY PROGRESSIVO")));
+            // and a project laid out by the list print engine
+            utente.poi(QStringLiteral("AnteprimaForm"), [&](QWidget &w) {
+                pagine += figlio<QPrintPreviewWidget>(w, "Anteprima")->pageCount();
+                clicca(w, "ButtonChiudi");
+            });
+            chiama(anteprima(progetto, QStringLiteral("SELECT PROGRESSIVO AS CODICE, CODICE AS DESCRIZIONE FROM "
+                                                      "ST_ZEMGENQR")));
             QCoreApplication::processEvents();
             void *ancora = dlopen(file.constData(), RTLD_NOW | RTLD_NOLOAD);
             if (ancora)
                 dlclose(ancora);
-            if (pagine != 1 || ancora || QApplication::topLevelWidgets().size() != finestre) {
+            if (pagine != 2 || ancora || QApplication::topLevelWidgets().size() != finestre) {
                 std::cerr << "call " << volta << ": pages " << pagine << ", still loaded " << (ancora != nullptr)
                           << ", windows " << QApplication::topLevelWidgets().size() << '\n';
                 ok = false;

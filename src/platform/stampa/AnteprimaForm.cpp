@@ -1,7 +1,7 @@
 #include "platform/stampa/AnteprimaForm.h"
 
 #include "platform/Messages.h"
-#include "platform/stampa/Documento.h"
+#include "platform/stampa/PagineStampabili.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,12 +25,12 @@ namespace melvorn::stampa {
 
 struct TAnteprimaForm::Dati
 {
-    Dati(const Documento &Documento, const QString &Titolo, bool Nascondi)
+    Dati(const PagineStampabili &Documento, const QString &Titolo, bool Nascondi)
         : documento(Documento), titolo(Titolo), nascondiOpzioni(Nascondi)
     {
     }
 
-    const Documento &documento;
+    const PagineStampabili &documento;
     QString titolo;
     bool nascondiOpzioni;
     QPrinter printer{QPrinter::HighResolution};
@@ -38,7 +38,7 @@ struct TAnteprimaForm::Dati
     QLabel *labelPagina = nullptr;
 };
 
-TAnteprimaForm::TAnteprimaForm(const Documento &Documento, const QString &Titolo, bool NascondiOpzioniStampa,
+TAnteprimaForm::TAnteprimaForm(const PagineStampabili &Documento, const QString &Titolo, bool NascondiOpzioniStampa,
                                QWidget *parent)
     : QDialog(parent), d(std::make_unique<Dati>(Documento, Titolo, NascondiOpzioniStampa))
 {
@@ -167,7 +167,7 @@ void TAnteprimaForm::SalvaPdf()
                         this);
 }
 
-bool ScriviPdf(const Documento &Documento, const QString &File, const QString &Titolo)
+bool ScriviPdf(const PagineStampabili &Documento, const QString &File, const QString &Titolo)
 {
     const QString nuovo = File + QStringLiteral(".part");
     QPrinter printer(QPrinter::HighResolution);

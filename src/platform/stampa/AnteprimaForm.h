@@ -6,9 +6,9 @@
 
 namespace melvorn::stampa {
 
-class Documento;
+class PagineStampabili;
 
-// The modal print preview of a recorded document: its real pages with zoom
+// The modal print preview of recorded pages: its real pages with zoom
 // and page moves, "Stampa" (a printer, through the print dialog) and "PDF"
 // (a file chosen in a save dialog). With the print options hidden, "Stampa"
 // prints one copy on the default printer without asking.
@@ -16,7 +16,7 @@ class TAnteprimaForm final : public QDialog
 {
     Q_OBJECT
 public:
-    TAnteprimaForm(const Documento &Documento, const QString &Titolo, bool NascondiOpzioniStampa,
+    TAnteprimaForm(const PagineStampabili &Documento, const QString &Titolo, bool NascondiOpzioniStampa,
                    QWidget *parent = nullptr);
     ~TAnteprimaForm() override;
 
@@ -28,9 +28,9 @@ private:
     std::unique_ptr<Dati> d;
 };
 
-// Writes the document as a PDF file: a new file beside it first, which then
+// Writes the pages as a PDF file: a new file beside it first, which then
 // takes the file's place, so that a failure leaves any earlier file whole.
 // False on failure.
-bool ScriviPdf(const Documento &Documento, const QString &File, const QString &Titolo);
+bool ScriviPdf(const PagineStampabili &Documento, const QString &File, const QString &Titolo);
 
 } // namespace melvorn::stampa

@@ -146,40 +146,9 @@ Pagina &Documento::nuovaPagina()
     return m_pagine.back();
 }
 
-void Documento::impostaPagina(QPrinter &printer) const
+void Documento::disegnaPagina(QPainter &painter, int indice, double puntiPerMm) const
 {
-    // A landscape sheet is a portrait size turned: printers know the sizes upright.
-    const bool orizzontale = m_paginaMm.width() > m_paginaMm.height();
-    const QSizeF verticale = orizzontale ? m_paginaMm.transposed() : m_paginaMm;
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(verticale, QPageSize::Millimeter),
-                                      orizzontale ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
-                                      QPageLayout::Millimeter));
-}
-
-bool Documento::disegna(QPrinter &printer, QPainter &painter) const
-{
-    const double puntiPerMm = printer.resolution() / 25.4;
-    // The pages the print dialog chose; 0 means from the first, to the last.
-    const int primo = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
-    const int ultimo = printer.toPage() > 0 ? qMin(printer.toPage(), pagine()) - 1 : pagine() - 1;
-    for (int i = primo; i <= ultimo; ++i) {
-        if (i > primo && !printer.newPage())
-            return false;
-        pagina(i).disegna(painter, puntiPerMm);
-    }
-    return printer.printerState() != QPrinter::Error;
-}
-
-bool Documento::stampa(QPrinter &printer) const
-{
-    impostaPagina(printer);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const bool fatto = disegna(printer, painter);
-    painter.end();
-    return fatto && printer.printerState() != QPrinter::Error;
+    pagina(indice).disegna(painter, puntiPerMm);
 }
 
 } // namespace melvorn::stampa

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/stampa/PagineStampabili.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointF>
@@ -70,27 +72,20 @@ private:
 };
 
 // Pages of one size, in order.
-class Documento
+class Documento final : public PagineStampabili
 {
 public:
     // An A4 portrait page unless told otherwise.
     explicit Documento(const QSizeF &paginaMm = QSizeF(210, 297));
 
     QSizeF dimensionePagina() const { return m_paginaMm; }
+    QSizeF dimensioneMm() const override { return m_paginaMm; }
     // Adds a blank page at the end and returns it.
     Pagina &nuovaPagina();
-    int pagine() const { return int(m_pagine.size()); }
+    int pagine() const override { return int(m_pagine.size()); }
     const Pagina &pagina(int indice) const { return m_pagine.at(size_t(indice)); }
 
-    // Gives the printer the document's page size, without margins.
-    void impostaPagina(QPrinter &printer) const;
-    // Draws the pages on a painter already begun on the printer: one sheet
-    // each, all of them or the printer's range. False when the printer
-    // stopped with an error.
-    bool disegna(QPrinter &printer, QPainter &painter) const;
-    // impostaPagina, then every page through a painter of its own. False
-    // when the printer could not be started or stopped with an error.
-    bool stampa(QPrinter &printer) const;
+    void disegnaPagina(QPainter &painter, int indice, double puntiPerMm) const override;
 
 private:
     QSizeF m_paginaMm;

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -38,6 +39,7 @@ struct TEditorTestoForm::Dati
     QString file;
     VerificaTesto verifica;
     QPlainTextEdit *testo = nullptr;
+    QListWidget *nomi = nullptr;
     QLabel *posizione = nullptr;
 };
 
@@ -60,6 +62,10 @@ TEditorTestoForm::TEditorTestoForm(const QString &File, const QString &Titolo, c
     d->testo->setReadOnly(!d->verifica);
     d->testo->document()->setModified(Nuovo && d->verifica);
 
+    d->nomi = new QListWidget(this);
+    d->nomi->setObjectName(QStringLiteral("ListaNomi"));
+    d->nomi->hide();
+
     d->posizione = new QLabel(this);
     d->posizione->setObjectName(QStringLiteral("LabelPosizione"));
     auto *salva = new QPushButton(QStringLiteral("Salva"), this);
@@ -76,7 +82,10 @@ TEditorTestoForm::TEditorTestoForm(const QString &File, const QString &Titolo, c
     pulsanti->addWidget(salva);
     pulsanti->addWidget(chiudi);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(d->testo, 1);
+    auto *centro = new QHBoxLayout;
+    centro->addWidget(d->testo, 4);
+    centro->addWidget(d->nomi, 1);
+    layout->addLayout(centro, 1);
     layout->addLayout(pulsanti);
 
     auto aggiorna = [this] {
@@ -92,11 +101,22 @@ TEditorTestoForm::TEditorTestoForm(const QString &File, const QString &Titolo, c
 
 TEditorTestoForm::~TEditorTestoForm() = default;
 
+void TEditorTestoForm::MostraNomi(const QStringList &Nomi)
+{
+    d->nomi->clear();
+    d->nomi->addItems(Nomi);
+    d->nomi->setVisible(!Nomi.isEmpty());
+}
+
 bool TEditorTestoForm::Salva()
 {
     if (!d->verifica)
         return false;
-    const QString testo = d->testo->toPlainText();
+    // Block by block: the plain-text form would turn non-breaking spaces into blanks.
+    QStringList blocchi;
+    for (QTextBlock b = d->testo->document()->begin(); b.isValid(); b = b.next())
+        blocchi << b.text();
+    const QString testo = blocchi.join(QLatin1Char('\n'));
     std::optional<QString> motivo = nonScrivibile(testo);
     if (!motivo)
         motivo = d->verifica(testo);

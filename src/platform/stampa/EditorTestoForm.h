@@ -25,6 +25,9 @@ public:
                      VerificaTesto Verifica, QWidget *parent = nullptr);
     ~TEditorTestoForm() override;
 
+    // Lists, beside the text, the names a layout may use.
+    void MostraNomi(const QStringList &Nomi);
+
     // True when the text was written; otherwise the user has been told why.
     bool Salva();
     // Asks before unsaved changes are lost (also for the frame's close button).

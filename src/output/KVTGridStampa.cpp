@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <stdexcept>
 
@@ -154,13 +155,9 @@ void TKVTGridStampa::EseguiStampa(int Modo)
 {
     CreaFileLst();
     {
-        // Declared first, so that the file goes before the library is freed.
         sibling::Library libreria(QString::fromLatin1(torb::kLibreria));
-        struct Cancella
-        {
-            TKVTGridStampa &job;
-            ~Cancella() { job.CancellaFileLst(); }
-        } cancella{*this};
+        // Whatever happens the file goes, before the library is freed.
+        const auto cancella = qScopeGuard([this] { CancellaFileLst(); });
         const auto mostra = reinterpret_cast<torb::ShowTorb11UniFormDFn>(libreria.symbol(torb::kShowTorb11UniFormD));
         if (!libreria.isLoaded())
             qWarning("melvorn: %s", qUtf8Printable(libreria.error()));

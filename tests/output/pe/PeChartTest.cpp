@@ -321,6 +321,20 @@ TEST_F(PeChartTest, TheChartWindowOpensWhereAskedInsideTheModalDialogAndSavesOne
     EXPECT_TRUE(recorder.messages().empty());
 }
 
+TEST_F(PeChartTest, AnEmptyTableDrawsAnEmptyChartOfEveryLayout)
+{
+    writeChartTable(work(QStringLiteral("QUERY/RISPTMP/GRAFTMP")), {});
+    for (const Layout &l : kLayouts) {
+        SCOPED_TRACE(l.file);
+        ChartWindow *w = show(QString::fromLatin1(l.file), axisTexts());
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->grab().isNull());
+        EXPECT_FALSE(w->sheet()->pageImage(0, 1).isNull());
+        delete w;
+    }
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
 TEST_F(PeChartTest, AMissingFieldIsShownAndNoWindowOpens)
 {
     const QString cartella = work(QStringLiteral("ALTRA"));

@@ -6,7 +6,7 @@
 #include "RichiestaRicerca.h"
 
 #include "context/ApriDatabase.h"
-#include "context/ReportedError.h"
+#include "context/MostraEccezione.h"
 #include "context/TabXForm.h"
 #include "dbutil/DbError.h"
 #include "grid/KVTRicerca.h"
@@ -89,14 +89,8 @@ ShowKVTRicercheFormY(std::int32_t user, std::int32_t /*zero*/, const char *reque
     const QString fallita = QStringLiteral("Ricerca non riuscita:\r\n");
     try {
         return kampel::Ricerca(user, QString::fromUtf8(request), result, resultSize);
-    } catch (const melvorn::ReportedError &) {
-        // already shown to the user
-    } catch (const melvorn::db::DbError &e) {
-        messages::error(fallita + (e.message().isEmpty() ? QString::fromUtf8(e.what()) : e.message()));
-    } catch (const std::exception &e) {
-        messages::error(fallita + QString::fromUtf8(e.what()));
     } catch (...) {
-        messages::error(fallita + QStringLiteral("errore sconosciuto"));
+        melvorn::MostraEccezioneCorrente(fallita);
     }
     return kampel::kFallito;
 }

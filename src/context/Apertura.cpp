@@ -1,12 +1,10 @@
 #include "context/Apertura.h"
 
 #include "context/DataModuleMelvorn.h"
-#include "context/ReportedError.h"
+#include "context/MostraEccezione.h"
 #include "context/TabXForm.h"
-#include "dbutil/DbError.h"
 #include "context/FinestraFunzione.h"
 #include "platform/FormatSettings.h"
-#include "platform/Messages.h"
 
 #include <QApplication>
 
@@ -44,14 +42,9 @@ std::int32_t EseguiEntryPoint(std::int32_t UserNum, std::int32_t IdFinestra, Cre
     const QString fallita = QStringLiteral("Impossibile aprire la finestra:\r\n");
     try {
         ApriFinestraFunzione(UserNum, IdFinestra, Crea);
-    } catch (const ReportedError &) {
-        // The user has seen the message already; everything built is freed.
-    } catch (const db::DbError &e) {
-        messages::error(fallita + (e.message().isEmpty() ? QString::fromUtf8(e.what()) : e.message()));
-    } catch (const std::exception &e) {
-        messages::error(fallita + QString::fromUtf8(e.what()));
     } catch (...) {
-        messages::error(fallita + QStringLiteral("errore sconosciuto"));
+        // Everything built is freed by now.
+        MostraEccezioneCorrente(fallita);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "attendance/InizializzazioniForm.h"
 #include "attendance/PresenzeControlForm.h"
 #include "context/FinestraFunzione.h"
+#include "labels/ZemGenQrForm.h"
 #include "labels/ZemLabelTermForm.h"
 #include "labels/ZemListaForm.h"
 #include "scan/MelvornTimeForm.h"
@@ -10,22 +11,9 @@
 
 namespace melvorn::entry {
 
-namespace {
-
-// Stands in for a feature window that is not built yet: its caption only.
-TFinestraFunzione *segnaposto(TDataModuleMelvorn &DataModule, const QString &Titolo)
-{
-    auto *finestra = new TFinestraFunzione(DataModule);
-    finestra->setWindowTitle(finestra->Didascalia(Titolo));
-    finestra->resize(900, 600);
-    return finestra;
-}
-
-} // namespace
-
 TFinestraFunzione *CreaZemGenQrForm(TDataModuleMelvorn &DataModule)
 {
-    return segnaposto(DataModule, QStringLiteral("Generazione Qr Codes"));
+    return new labels::TZemGenQrForm(DataModule);
 }
 
 TFinestraFunzione *CreaZemLabelTermForm(TDataModuleMelvorn &DataModule)

@@ -8,8 +8,9 @@
 
 namespace melvorn::labels {
 
-// A label run stopped; message() is the Italian text the window shows after
-// its own prefix ("Operazione non consentita", "Operazione fallita").
+// A label run stopped; message() is the Italian text the window shows, after
+// its own prefix where it adds one ("Operazione non consentita", "Operazione
+// fallita").
 class LabelsError : public std::runtime_error
 {
 public:

@@ -105,7 +105,18 @@ IniFile::IniFile(const QString &path, Quotes quotes) : m_path(path), m_quotes(qu
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw IniFileError(QStringLiteral("Impossibile leggere il file %1: %2").arg(path, file.errorString()));
-    const QString text = decodeText(file.readAll(), m_encoding);
+    parse(decodeText(file.readAll(), m_encoding));
+}
+
+IniFile IniFile::fromText(const QString &text)
+{
+    IniFile ini;
+    ini.parse(text);
+    return ini;
+}
+
+void IniFile::parse(const QString &text)
+{
     for (QStringView raw : splitLines(text)) {
         Line line;
         line.text = raw.toString();
@@ -148,6 +159,17 @@ qsizetype IniFile::findKey(qsizetype sectionLine, const QString &key) const
         if (m_lines[i].kind == Line::Kind::Entry && sameName(m_lines[i].name, key))
             return i;
     return -1;
+}
+
+int IniFile::sectionLineNumber(const QString &section) const
+{
+    return int(findSection(section) + 1);
+}
+
+int IniFile::keyLineNumber(const QString &section, const QString &key) const
+{
+    const qsizetype s = findSection(section);
+    return s < 0 ? 0 : int(findKey(s, key) + 1);
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const

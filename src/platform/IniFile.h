@@ -34,6 +34,8 @@ public:
     // Loads the file; a missing file gives an empty one. Throws IniFileError
     // when the file exists but cannot be read.
     explicit IniFile(const QString &path, Quotes quotes = Quotes::Keep);
+    // The text of a file that is not on disk (an editor's); its path is empty.
+    static IniFile fromText(const QString &text);
 
     const QString &path() const { return m_path; }
     // What the file was read in; a new file is Windows-1252.
@@ -50,12 +52,18 @@ public:
     QStringList keys(const QString &section) const;
     bool hasSection(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
+    // Line numbers from 1, for messages that name the line; 0 when absent.
+    int sectionLineNumber(const QString &section) const;
+    int keyLineNumber(const QString &section, const QString &key) const;
 
     // Writes the whole file through a temporary file beside it, so that a
     // failure leaves the previous file as it was. Throws IniFileError.
     void save() const;
 
 private:
+    IniFile() = default;
+    void parse(const QString &text);
+
     struct Line
     {
         enum class Kind { Other, Section, Entry };

@@ -48,7 +48,7 @@ Library::Library(const QString &windowsName)
 
 Library::~Library()
 {
-    if (m_handle)
+    if (m_handle && !m_keep)
         dlclose(m_handle);
 }
 

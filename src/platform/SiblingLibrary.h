@@ -11,7 +11,7 @@ QString fileName(const QString &windowsName);
 
 // One sibling library, loaded for one use: from the host folder first, then
 // wherever the loader looks (LD_LIBRARY_PATH, its cache, the system
-// folders). Unloaded when it dies.
+// folders). Unloaded when it dies, unless asked to stay.
 class Library
 {
 public:
@@ -25,9 +25,13 @@ public:
     const QString &error() const { return m_error; }
     // The exported function, or nullptr.
     void *symbol(const char *name) const;
+    // The library stays loaded for the rest of the process: its end leaves
+    // it in place (a later Library of the same name finds it loaded).
+    void keepLoaded() { m_keep = true; }
 
 private:
     void *m_handle = nullptr;
+    bool m_keep = false;
     QString m_error;
 };
 

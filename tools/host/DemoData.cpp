@@ -530,6 +530,7 @@ DemoEnvironment prepareDemo(const QString &folder, const DemoSize &size, const Q
         createMainDatabase(env.mainDatabase, size, today);
     if (!QFileInfo::exists(env.usersDatabase))
         createUsersDatabase(env.usersDatabase, env.mainDatabase, bin, temp);
+    prepareDemoQr(env);
     writeLabelTemplates(bin + QStringLiteral("/Report"));
     return env;
 }

@@ -12,6 +12,8 @@ class Database;
 // installation sets up. One Demo<Feature>.cpp each; fillDemoData calls them.
 namespace melvorn::demo {
 
+struct DemoEnvironment;
+
 // Attendance (DemoAttendance.cpp): the month of `periodo` imported for every
 // active employee through the import component, with the settings in TABX,
 // as the import window does it; committed.
@@ -25,6 +27,13 @@ void seedScanLayouts(db::Database &db);
 // ZemLista.txt and ZemLabelTerm.txt in the report folder unless they are there.
 void seedLabelsLayouts(db::Database &db);
 void writeLabelTemplates(const QString &reportDir);
+
+// QR codes (DemoQr.cpp): a folder for the images under the demo, the
+// window's settings in TABX (numbers 1 to 12, prefix "A", two digits) and
+// the label layout ZEMGENQR.LBL in bin/Report; the settings are written
+// with the layout, the first time, so that a prepared demo's main database
+// is left alone.
+void prepareDemoQr(const DemoEnvironment &env);
 
 // Spreadsheet import templates (DemoXlsTemplates.cpp): a price list read
 // through two templates of one file (the current one active, with its

@@ -1,0 +1,140 @@
+#include "labels/QrCode.h"
+
+#include "labels/LabelsError.h"
+
+#include <ZXing/BarcodeFormat.h>
+#include <ZXing/BitMatrix.h>
+#include <ZXing/CharacterSet.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include <QFile>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace melvorn::labels {
+
+namespace {
+
+constexpr int kZonaDiRispetto = 4;
+constexpr int kQualitaJpeg = 90;
+
+// libjpeg reports a failure through error_exit, which must not return:
+// the encoder's frame is left with longjmp and the reason kept.
+struct ErroreJpeg
+{
+    jpeg_error_mgr base;
+    std::jmp_buf salto;
+    char motivo[JMSG_LENGTH_MAX];
+};
+
+extern "C" void esciConErrore(j_common_ptr cinfo)
+{
+    auto *errore = reinterpret_cast<ErroreJpeg *>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, errore->motivo);
+    std::longjmp(errore->salto, 1);
+}
+
+// The module rows become pixel rows, each one handed to the encoder Scala
+// times. No C++ object lives between setjmp and longjmp in this frame.
+bool codificaJpeg(std::FILE *file, const TBitmapQr &bitmap, unsigned char *riga, ErroreJpeg &errore)
+{
+    jpeg_compress_struct cinfo;
+    cinfo.err = jpeg_std_error(&errore.base);
+    errore.base.error_exit = esciConErrore;
+    if (setjmp(errore.salto)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(bitmap.Larghezza());
+    cinfo.image_height = JDIMENSION(bitmap.Altezza());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, kQualitaJpeg, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t latoModulo = size_t(bitmap.Scala()) * 3;
+    for (int r = 0; r < bitmap.Moduli(); ++r) {
+        unsigned char *p = riga;
+        for (int c = 0; c < bitmap.Moduli(); ++c, p += latoModulo)
+            std::memset(p, bitmap.Scuro(c, r) ? 0x00 : 0xFF, latoModulo);
+        JSAMPROW righe[1] = {riga};
+        for (int s = 0; s < bitmap.Scala(); ++s)
+            jpeg_write_scanlines(&cinfo, righe, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+bool oltreLatin1(const QString &testo)
+{
+    for (const QChar c : testo)
+        if (c.unicode() > 0xFF)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TBitmapQr::TBitmapQr(int Moduli, int Scala, std::vector<bool> Scuri)
+    : m_moduli(Moduli), m_scala(Scala), m_scuri(std::move(Scuri))
+{
+}
+
+TBitmapQr CreaBitmapQrCode(const QString &Codice, int Scala)
+{
+    ZXing::MultiFormatWriter scrittore(ZXing::BarcodeFormat::QRCode);
+    scrittore.setMargin(kZonaDiRispetto);
+    // The default encoding knows ISO-8859-1 only.
+    if (oltreLatin1(Codice))
+        scrittore.setEncoding(ZXing::CharacterSet::UTF8);
+    ZXing::BitMatrix matrice;
+    try {
+        matrice = scrittore.encode(Codice.toStdWString(), 0, 0);
+    } catch (const std::exception &e) {
+        throw LabelsError(QStringLiteral("Impossibile creare il QR code di \"%1\": %2")
+                                .arg(Codice, QString::fromUtf8(e.what())));
+    }
+    const int moduli = matrice.width();
+    std::vector<bool> scuri(size_t(moduli) * size_t(moduli));
+    for (int r = 0; r < moduli; ++r)
+        for (int c = 0; c < moduli; ++c)
+            scuri[size_t(r) * size_t(moduli) + size_t(c)] = matrice.get(c, r);
+    return TBitmapQr(moduli, Scala, std::move(scuri));
+}
+
+void SalvaJpeg(const TBitmapQr &Bitmap, const QString &File)
+{
+    if (Bitmap.Scala() < 1 || Bitmap.Larghezza() > kLatoMassimoJpeg)
+        throw LabelsError(QStringLiteral("Immagine di %1 x %2 pixel troppo grande per il file %3: "
+                                           "un'immagine JPEG non supera %4 pixel per lato")
+                                .arg(Bitmap.Larghezza())
+                                .arg(Bitmap.Altezza())
+                                .arg(File)
+                                .arg(kLatoMassimoJpeg));
+    const QByteArray nome = QFile::encodeName(File);
+    std::FILE *file = std::fopen(nome.constData(), "wb");
+    if (!file)
+        throw LabelsError(QStringLiteral("Impossibile scrivere il file %1: %2")
+                                .arg(File, QString::fromLocal8Bit(std::strerror(errno))));
+    std::vector<unsigned char> riga(size_t(Bitmap.Larghezza()) * 3);
+    ErroreJpeg errore;
+    const bool codificato = codificaJpeg(file, Bitmap, riga.data(), errore);
+    const int erroreChiusura = std::fclose(file) == 0 ? 0 : errno;
+    if (codificato && erroreChiusura == 0)
+        return;
+    std::remove(nome.constData());
+    const QString motivo = codificato ? QString::fromLocal8Bit(std::strerror(erroreChiusura))
+                                      : QString::fromLocal8Bit(errore.motivo);
+    throw LabelsError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(File, motivo));
+}
+
+} // namespace melvorn::labels

@@ -4,16 +4,32 @@
 #include "dbutil/DbError.h"
 #include "dbutil/Transaction.h"
 #include "dialogs/DesktopCenter.h"
+#include "dialogs/EditData.h"
+#include "dialogs/QRaggruppamentiForm.h"
 #include "platform/Colori.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "query/ApriQuery.h"
+#include "query/BloccaQForm.h"
+#include "query/EditCondForm.h"
+#include "query/ElabAvanForm.h"
+#include "query/EliminaForm.h"
+#include "query/FormuleForm.h"
+#include "query/IBAggForm.h"
+#include "query/IBCamVisForm.h"
 #include "query/IBFQuerForm.h"
 #include "query/ListaCampi.h"
+#include "query/ModificaLista.h"
+#include "query/Protetto.h"
+#include "query/RangeForm.h"
 #include "query/RispostaModel.h"
 #include "query/RispostaQuery.h"
+#include "query/UlmDataForm.h"
+#include "query/UlmIn1Form.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -55,7 +72,8 @@ std::optional<std::uint32_t> ColoreRiga(int m)
 class DelegatoListaCampi final : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // Tasti: where the keys released in the cell editor go first.
+    DelegatoListaCampi(QObject *Tasti, QObject *parent) : QStyledItemDelegate(parent), m_tasti(Tasti) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -82,8 +100,12 @@ public:
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *riga = qobject_cast<QLineEdit *>(editor))
             riga->setMaxLength(TListaCampi::LunghezzaCondizione);
+        editor->installEventFilter(m_tasti);
         return editor;
     }
+
+private:
+    QObject *m_tasti;
 };
 
 // A field-list grid that can post the edit in progress.
@@ -203,15 +225,30 @@ void TIBLQueryForm::CostruisciFinestra()
     auto *comandi = new QVBoxLayout(Panel4);
     QPushButton *esegui = pulsante(Panel4, "ButtonEseguiInterrogazione", "&Esegui Query");
     comandi->addWidget(esegui);
-    for (const auto &[nome, testo] : {std::pair{"ButtonSelezionaTutto", "&Seleziona Tutto"},
-                                      std::pair{"ButtonDeselezionaTutto", "&Deselez. Tutto"},
-                                      std::pair{"ButtonAggiungiT", "&Aggiungi tabella"},
-                                      std::pair{"ButtonEliminaT", "E&limina tabella "},
-                                      std::pair{"ButtonElabAvanzate", "Elab. a&vanzate"},
-                                      std::pair{"ButtonCount", "COUNT"}, std::pair{"ButtonSum", "SUM"}})
-        comandi->addWidget(pulsante(Panel4, nome, testo));
+    m_comandiLista = {esegui};
+    const struct
+    {
+        const char *nome, *testo;
+        Comando comando;
+    } comandiLista[] = {
+        {"ButtonSelezionaTutto", "&Seleziona Tutto", &TIBLQueryForm::ButtonSelezionaTuttoClick},
+        {"ButtonDeselezionaTutto", "&Deselez. Tutto", &TIBLQueryForm::ButtonDeselezionaTuttoClick},
+        {"ButtonAggiungiT", "&Aggiungi tabella", &TIBLQueryForm::ButtonAggiungiTClick},
+        {"ButtonEliminaT", "E&limina tabella ", &TIBLQueryForm::ButtonEliminaTClick},
+        {"ButtonElabAvanzate", "Elab. a&vanzate", &TIBLQueryForm::ButtonElabAvanzateClick},
+        {"ButtonCount", "COUNT", &TIBLQueryForm::ButtonCountClick},
+        {"ButtonSum", "SUM", &TIBLQueryForm::ButtonSumClick},
+    };
+    for (const auto &c : comandiLista) {
+        QPushButton *p = pulsante(Panel4, c.nome, c.testo);
+        comandi->addWidget(p);
+        connect(p, &QPushButton::clicked, this,
+                [this, comando = c.comando] { Protetto(this, [&] { (this->*comando)(); }); });
+        m_comandiLista.push_back(p);
+    }
     QPushButton *chiudi = pulsante(Panel4, "ButtonChiudi", "&Chiudi");
     comandi->addWidget(chiudi);
+    m_comandiLista.push_back(chiudi);
     comandi->addSpacing(8);
     static const std::pair<const char *, const char *> aiuti[] = {
         {"LabelF3", "F3 Selez/Deselez"},   {"LabelF4", "F4 ins.parentesi"},  {"LabelF5", "F5 ins.nome campo"},
@@ -226,7 +263,6 @@ void TIBLQueryForm::CostruisciFinestra()
     Panel4->findChild<QLabel *>(QStringLiteral("LabelF11"))->hide();
     Panel4->findChild<QLabel *>(QStringLiteral("LabelF12"))->hide();
     comandi->addStretch(1);
-    m_comandiLista = {esegui, chiudi};
 
     // Panel2: the answer's commands.
     Panel2 = new QWidget(this);
@@ -275,7 +311,7 @@ void TIBLQueryForm::CostruisciFinestra()
     DBGrid1 = griglia1;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_lista);
-    DBGrid1->setItemDelegate(new DelegatoListaCampi(DBGrid1));
+    DBGrid1->setItemDelegate(new DelegatoListaCampi(this, DBGrid1));
     DBGrid1->hideColumn(TListaCampi::ColNumero);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -284,6 +320,7 @@ void TIBLQueryForm::CostruisciFinestra()
     DBGrid1->setColumnWidth(TListaCampi::ColMostra, LarghezzaPixel(DBGrid1, 1));
     DBGrid1->horizontalHeader()->setStretchLastSection(false);
     griglie->addWidget(DBGrid1);
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { SelezionaRigaInt(); });
 
     DBGrid2 = new QTableView(Panel5);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
@@ -378,16 +415,12 @@ bool TIBLQueryForm::EseguiQuery()
 
 void TIBLQueryForm::ButtonEseguiInterrogazioneClick()
 {
-    try {
+    Protetto(this, [this] {
         if (!EseguiQuery())
             return;
         SettaFormRisposta();
         MostraRecordSubito = false;
-    } catch (const db::DbError &e) {
-        messages::error(QStringLiteral("Operazione fallita\r\n\r\n") + e.message(), {}, this);
-    } catch (const std::exception &e) {
-        messages::error(QStringLiteral("Operazione fallita\r\n\r\n") + QString::fromUtf8(e.what()), {}, this);
-    }
+    });
 }
 
 void TIBLQueryForm::SettaFormRisposta()
@@ -465,6 +498,9 @@ bool TIBLQueryForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == Panel5 && e->type() == QEvent::Resize)
         Panel5Resize();
+    // The cell editor keeps the keys it is released on: the window sees them first.
+    if (watched != Panel5 && e->type() == QEvent::KeyRelease && TastoLista(static_cast<QKeyEvent *>(e)))
+        return true;
     return QDialog::eventFilter(watched, e);
 }
 
@@ -476,6 +512,271 @@ void TIBLQueryForm::keyPressEvent(QKeyEvent *e)
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void TIBLQueryForm::keyReleaseEvent(QKeyEvent *e)
+{
+    if (!TastoLista(e))
+        QDialog::keyReleaseEvent(e);
+}
+
+bool TIBLQueryForm::TastoLista(QKeyEvent *e)
+{
+    // The keys of the field list; the answer's are its own.
+    if (e->isAutoRepeat() || Panel4->isHidden() || !m_motore)
+        return false;
+    Comando comando = nullptr;
+    switch (e->key()) {
+    case Qt::Key_F3: comando = &TIBLQueryForm::SelezionaRigaInt; break;
+    case Qt::Key_F4: comando = &TIBLQueryForm::MettiParentesi; break;
+    case Qt::Key_F5: comando = &TIBLQueryForm::InserisciNomeCampo; break;
+    case Qt::Key_F6: comando = &TIBLQueryForm::InserisciRange; break;
+    case Qt::Key_F7: comando = &TIBLQueryForm::InserisciFormule; break;
+    case Qt::Key_F9: comando = &TIBLQueryForm::EditorCondizione; break;
+    case Qt::Key_F10: comando = &TIBLQueryForm::InserisciValore; break;
+    default: return false;
+    }
+    e->accept();
+    Protetto(this, [&] { (this->*comando)(); });
+    return true;
+}
+
+int TIBLQueryForm::RigaDiCampoCorrente()
+{
+    PostaModifica();
+    const int riga = DBGrid1->currentIndex().row();
+    if (riga < 0 || riga >= m_lista->Righe() || !RigaDiCampo(m_lista->Riga(riga).Mostra))
+        return -1;
+    return riga;
+}
+
+int TIBLQueryForm::TipoCampo(const QString &Nome)
+{
+    m_motore->NuoveDescrizioni();
+    return m_motore->DeterminaTipoCampo(Nome);
+}
+
+bool TIBLQueryForm::Sbloccata()
+{
+    if (Bloccata)
+        messages::warning(MessaggioQueryBloccata, {}, this);
+    return !Bloccata;
+}
+
+void TIBLQueryForm::SelezionaRigaInt()
+{
+    const int riga = RigaDiCampoCorrente();
+    if (riga < 0 || Bloccata)
+        return;
+    m_lista->ScriviMostra(riga, MostraInvertito(m_lista->Riga(riga).Mostra));
+}
+
+void TIBLQueryForm::MettiParentesi()
+{
+    const int riga = RigaDiCampoCorrente();
+    if (riga < 0)
+        return;
+    bool apriEditor = false;
+    m_lista->ScriviCondizione(riga, ConParentesi(m_lista->Riga(riga).Condizione, apriEditor));
+    if (apriEditor) {
+        const QModelIndex cella = m_lista->index(riga, TListaCampi::ColCondizione);
+        DBGrid1->setCurrentIndex(cella);
+        DBGrid1->edit(cella);
+    }
+}
+
+void TIBLQueryForm::InserisciNomeCampo()
+{
+    const int riga = RigaDiCampoCorrente();
+    if (riga < 0)
+        return;
+    const RigaCampo r = m_lista->Riga(riga);
+    m_lista->ScriviCondizione(riga, r.Condizione + r.Nome);
+}
+
+void TIBLQueryForm::InserisciRange()
+{
+    const int riga = RigaDiCampoCorrente();
+    if (riga < 0)
+        return;
+    const QString nome = m_lista->Riga(riga).Nome;
+    const int tipo = TipoCampo(nome);
+    TRangeForm range(this, TipoConDate(tipo) ? QStringLiteral("Data") : QStringLiteral("Valore"));
+    range.exec();
+    if (range.Risultato != 1)
+        return;
+    const std::optional<QString> condizione = CondizioneRange(
+        nome, tipo, {range.EditData1->text(), range.EditData2->text(), range.Edit1->text(), range.Edit2->text()});
+    if (condizione)
+        m_lista->ScriviCondizione(riga, *condizione);
+}
+
+void TIBLQueryForm::InserisciFormule()
+{
+    const int riga = RigaDiCampoCorrente();
+    if (riga < 0 || Bloccata)
+        return;
+    TFormuleForm formule(this, *m_lista, riga);
+    formule.exec();
+    if (formule.Risultato == 1)
+        m_lista->ScriviCondizione(riga, CondizioneFormula(formule.EditFormula->text(),
+                                                           formule.EditNomeCampoRisposta->text()));
+}
+
+void TIBLQueryForm::EditorCondizione()
+{
+    PostaModifica();
+    const int riga = DBGrid1->currentIndex().row();
+    if (riga < 0 || riga >= m_lista->Righe() || Bloccata)
+        return;
+    TEditCondForm editor(this, m_lista->Riga(riga).Condizione);
+    editor.exec();
+    // Headers, links and the lock row keep their condition.
+    if (editor.Risultato == 1)
+        m_lista->ScriviCondizione(riga, SenzaACapo(editor.Memo1->toPlainText()));
+}
+
+void TIBLQueryForm::InserisciValore()
+{
+    const int riga = RigaDiCampoCorrente();
+    if (riga < 0)
+        return;
+    const QString nome = m_lista->Riga(riga).Nome;
+    const int tipo = TipoCampo(nome);
+    QString valore;
+    if (TipoConDate(tipo)) {
+        TUlmDataForm data(this);
+        data.exec();
+        if (data.Risultato != 1)
+            return;
+        valore = data.EditData1->text();
+    } else {
+        TUlmIn1Form in(this);
+        in.exec();
+        if (in.Risultato != 1)
+            return;
+        valore = in.Edit1->text();
+    }
+    m_lista->ScriviCondizione(riga, CondizioneValore(nome, tipo, valore));
+}
+
+void TIBLQueryForm::ButtonSelezionaTuttoClick()
+{
+    PostaModifica();
+    if (!Sbloccata())
+        return;
+    DBGrid1->setUpdatesEnabled(false);
+    CambiaMostraTutti(*m_lista, mostra::Nascosto, mostra::Mostrato);
+    DBGrid1->setUpdatesEnabled(true);
+}
+
+void TIBLQueryForm::ButtonDeselezionaTuttoClick()
+{
+    PostaModifica();
+    if (!Sbloccata())
+        return;
+    DBGrid1->setUpdatesEnabled(false);
+    CambiaMostraTutti(*m_lista, mostra::Mostrato, mostra::Nascosto);
+    DBGrid1->setUpdatesEnabled(true);
+}
+
+void TIBLQueryForm::ButtonCountClick() { Conteggio(QStringLiteral("COUNT"), QStringLiteral("TOT")); }
+
+void TIBLQueryForm::ButtonSumClick() { Conteggio(QStringLiteral("SUM"), QStringLiteral("VALORE")); }
+
+void TIBLQueryForm::Conteggio(const QString &Funzione, const QString &Nome)
+{
+    const int riga = RigaDiCampoCorrente();
+    if (riga < 0)
+        return;
+    dialogs::TQRaggruppamentiForm conteggi(this);
+    const QString campo = m_lista->Riga(riga).Nome;
+    conteggi.EditCampoFuoco->setText(campo);
+    conteggi.EditNomeConteggi->setText(Nome);
+    if (conteggi.exec() != QDialog::Accepted)
+        return;
+    m_lista->ScriviCondizione(riga, CondizioneConteggio(Funzione, campo, conteggi.EditNomeConteggi->text()));
+    if (conteggi.CheckBoxDeseleziona->isChecked())
+        ButtonDeselezionaTuttoClick();
+}
+
+void TIBLQueryForm::ButtonAggiungiTClick()
+{
+    PostaModifica();
+    if (!Sbloccata())
+        return;
+    TIBAggForm aggiungi(this, *m_lista, m_database, m_ditta);
+    aggiungi.exec();
+}
+
+void TIBLQueryForm::ButtonEliminaTClick()
+{
+    PostaModifica();
+    if (!Sbloccata())
+        return;
+    QString testata;
+    {
+        TEliminaForm elimina(this, *m_lista);
+        elimina.exec();
+        if (elimina.Risultato != 1)
+            return;
+        testata = elimina.EditNomeTabella->currentText();
+    }
+    // No table chosen: nothing to remove.
+    if (testata.isEmpty())
+        return;
+    if (TabellaCollegata(m_lista->TutteLeRighe(), testata)) {
+        messages::warning(QStringLiteral("Cancellazione Impossibile: la tabella da eliminare\rha un collegamento con "
+                                         "una tabella presente nella query!"),
+                          {}, this);
+        return;
+    }
+    if (!messages::confirmOkCancel(QStringLiteral("Elimino la tabella e gli elementi ad essa collegata?"), {}, this))
+        return;
+    TListaCampi::Caricamento caricamento(*m_lista);
+    EliminaTabella(*m_lista, testata);
+}
+
+void TIBLQueryForm::ButtonElabAvanzateClick()
+{
+    PostaModifica();
+    QString azione;
+    {
+        TElabAvanForm avanzate(this, LivelloSuccessiva, Successiva, Affiancata, Bloccata, azione, m_ditta);
+        avanzate.exec();
+    }
+    AzioneAvanzata(azione);
+}
+
+void TIBLQueryForm::AzioneAvanzata(const QString &Azione)
+{
+    if (Azione == QLatin1String("CampiVisibili"))
+        CampiVisibili();
+    else if (Azione == QLatin1String("BloccaQuery"))
+        BloccaQuery();
+}
+
+void TIBLQueryForm::CampiVisibili()
+{
+    {
+        TListaCampi::Caricamento caricamento(*m_lista);
+        TIBCamVisForm visibili(this, *m_lista, m_database, m_nomeTabella, m_ditta);
+        if (visibili.exec() != QDialog::Accepted)
+            return;
+    }
+    DBGrid1->setCurrentIndex(m_lista->index(0, TListaCampi::ColCondizione));
+}
+
+void TIBLQueryForm::BloccaQuery()
+{
+    DBGrid1->setUpdatesEnabled(false);
+    {
+        TListaCampi::Caricamento caricamento(*m_lista);
+        TBloccaQForm blocco(this, Bloccata, m_ditta, *m_lista);
+        blocco.exec();
+    }
+    DBGrid1->setUpdatesEnabled(true);
+    DBGrid1->setCurrentIndex(m_lista->index(m_lista->Righe() - 1, TListaCampi::ColCondizione));
 }
 
 void TIBLQueryForm::done(int r)

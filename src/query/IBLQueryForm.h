@@ -82,10 +82,14 @@ protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    // The field list's keys act when released.
+    void keyReleaseEvent(QKeyEvent *e) override;
     // Closing by any road frees the engine and the window's own call context.
     void done(int r) override;
 
 private:
+    using Comando = void (TIBLQueryForm::*)();
+
     TIBLQueryForm(QWidget *AOwner, db::Database &Database, db::Transaction &Transazione);
     void CostruisciFinestra();
     void FormActivate();
@@ -93,6 +97,38 @@ private:
     void Panel5Resize();
     // Posts the field list's pending edit.
     void PostaModifica();
+
+    // Field-list editing. The keys act on the current row when it is a
+    // field's (and F3, F7 and F9 not on a locked query); a refused key does
+    // nothing and shows nothing.
+    // The current row after posting the pending edit; -1 when there is none
+    // or it is no field's.
+    int RigaDiCampoCorrente();
+    // Acts on a key of the field list; false when it is none.
+    bool TastoLista(QKeyEvent *e);
+    // The field's type, its table described afresh.
+    int TipoCampo(const QString &Nome);
+    // Refuses a command of a locked query, saying so.
+    bool Sbloccata();
+    void SelezionaRigaInt();
+    void MettiParentesi();
+    void InserisciNomeCampo();
+    void InserisciRange();
+    void InserisciFormule();
+    void EditorCondizione();
+    void InserisciValore();
+    void ButtonSelezionaTuttoClick();
+    void ButtonDeselezionaTuttoClick();
+    void ButtonCountClick();
+    void ButtonSumClick();
+    void Conteggio(const QString &Funzione, const QString &Nome);
+    void ButtonAggiungiTClick();
+    void ButtonEliminaTClick();
+    void ButtonElabAvanzateClick();
+    // What the advanced actions dialog answered.
+    void AzioneAvanzata(const QString &Azione);
+    void CampiVisibili();
+    void BloccaQuery();
 
     db::Database &m_database;
     db::Transaction &m_tr;

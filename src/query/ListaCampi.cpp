@@ -35,19 +35,38 @@ bool TListaCampi::Modificabile(int riga) const
     return !(mostra::Testata(m) || m == mostra::Collegamento || m == mostra::Blocco || m == mostra::Successiva);
 }
 
-bool TListaCampi::Appendi(const RigaCampo &riga)
+void TListaCampi::AppendiRiga(const RigaCampo &riga)
 {
-    if (!m_caricamento)
-        return false;
-    const int posizione = Righe();
-    beginInsertRows({}, posizione, posizione);
     m_tabella.append();
     m_tabella.setValue(ColNumero, db::Value(riga.Numero));
     m_tabella.setValue(ColNome, db::Value(riga.Nome));
     m_tabella.setValue(ColMostra, db::Value(riga.Mostra));
     m_tabella.setValue(ColCondizione, db::Value(riga.Condizione));
     m_tabella.post();
+    ++m_versione;
+}
+
+bool TListaCampi::Appendi(const RigaCampo &riga)
+{
+    if (!m_caricamento)
+        return false;
+    const int posizione = Righe();
+    beginInsertRows({}, posizione, posizione);
+    AppendiRiga(riga);
     endInsertRows();
+    return true;
+}
+
+bool TListaCampi::Sostituisci(const std::vector<RigaCampo> &righe)
+{
+    if (!m_caricamento)
+        return false;
+    beginResetModel();
+    m_tabella.emptyTable();
+    for (const RigaCampo &r : righe)
+        AppendiRiga(r);
+    ++m_versione;
+    endResetModel();
     return true;
 }
 
@@ -59,6 +78,7 @@ bool TListaCampi::Scrivi(int riga, Colonna colonna, const db::Value &valore)
     m_tabella.edit();
     m_tabella.setValue(colonna, valore);
     m_tabella.post();
+    ++m_versione;
     emit dataChanged(index(riga, 0), index(riga, columnCount() - 1));
     return true;
 }
@@ -77,6 +97,7 @@ void TListaCampi::Elimina(int riga)
     beginRemoveRows({}, riga, riga);
     m_tabella.setCurrent(riga);
     m_tabella.deleteCurrent();
+    ++m_versione;
     endRemoveRows();
 }
 
@@ -84,6 +105,7 @@ void TListaCampi::Svuota()
 {
     beginResetModel();
     m_tabella.emptyTable();
+    ++m_versione;
     endResetModel();
 }
 
@@ -91,6 +113,7 @@ void TListaCampi::OrdinaPerNumero()
 {
     beginResetModel();
     m_tabella.sort({QStringLiteral("Numero")}, {}, true);
+    ++m_versione;
     endResetModel();
 }
 

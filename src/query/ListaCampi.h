@@ -29,6 +29,9 @@ public:
     std::vector<RigaCampo> TutteLeRighe() const;
     // The Numero a new row takes: the last row's + 1 (1 for an empty list).
     int ProssimoNumero() const;
+    // Grows by one at every change of the rows: readers that keep something
+    // worked out from the list know when to work it out again.
+    quint64 Versione() const { return m_versione; }
 
     // The loading flag, set by the window around every routine that writes rows.
     bool InCaricamento() const { return m_caricamento; }
@@ -51,6 +54,8 @@ public:
     bool ScriviMostra(int riga, int mostra);
     void Elimina(int riga);
     void Svuota();
+    // Empties the list and appends the rows, in one change of the model.
+    bool Sostituisci(const std::vector<RigaCampo> &righe);
     void OrdinaPerNumero();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -65,8 +70,11 @@ private:
     bool Modificabile(int riga) const;
     bool Scrivi(int riga, Colonna colonna, const db::Value &valore);
 
+    void AppendiRiga(const RigaCampo &riga);
+
     db::MemTable m_tabella;
     bool m_caricamento = false;
+    quint64 m_versione = 0;
 };
 
 } // namespace melvorn::query

@@ -16,6 +16,36 @@ TabellaQuery ApriTabella(db::Transaction &Transazione, const QString &Nome)
     return {Nome, st.columns()};
 }
 
+QStringList TabelleUtente(db::Transaction &Transazione)
+{
+    db::Statement st(Transazione, QStringList{QStringLiteral("SELECT TRIM(RDB$RELATION_NAME)"),
+                                              QStringLiteral("FROM RDB$RELATIONS"),
+                                              QStringLiteral("WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL"),
+                                              QStringLiteral("ORDER BY 1")});
+    st.execute();
+    QStringList nomi;
+    while (st.fetch())
+        nomi << st.field(0).asString();
+    return nomi;
+}
+
+QStringList CampiTabella(db::Transaction &Transazione, const QString &Tabella)
+{
+    db::Statement st(Transazione, QStringList{QStringLiteral("SELECT TRIM(RDB$FIELD_NAME)"),
+                                              QStringLiteral("FROM RDB$RELATION_FIELDS"),
+                                              QStringLiteral("WHERE RDB$RELATION_NAME = :TABELLA"),
+                                              QStringLiteral("ORDER BY RDB$FIELD_POSITION")});
+    st.param(QStringLiteral("TABELLA")) = db::Value(Tabella);
+    st.execute();
+    QStringList campi;
+    while (st.fetch())
+        campi << st.field(0).asString();
+    // Every table has a field: none means no table, and the engine says so.
+    if (campi.isEmpty())
+        ApriTabella(Transazione, Tabella);
+    return campi;
+}
+
 QString NomeRispostaSuccessiva(qint32 Utente, int Livello)
 {
     return QStringLiteral("TMP_RSUCC") + dbutil::RiempiASinistra(QString::number(Utente), 4, QLatin1Char('0'))
@@ -48,14 +78,17 @@ TCostruttoreSql TMotoreQuery::Costruttore(const QString &Tabella)
     return TCostruttoreSql(Tabella, [this](const QString &Nome) { return DescriviCampo(Nome); });
 }
 
-const std::vector<db::ColumnInfo> &TMotoreQuery::Descrivi(const QString &Tabella)
+const TMotoreQuery::Descrizione &TMotoreQuery::Descrivi(const QString &Tabella)
 {
     auto it = m_descrizioni.find(Tabella);
     if (it != m_descrizioni.end())
         return it->second;
-    std::vector<db::ColumnInfo> campi;
+    Descrizione campi;
     try {
-        campi = ApriTabella(m_tr, Tabella).Campi;
+        for (const db::ColumnInfo &c : ApriTabella(m_tr, Tabella).Campi) {
+            const db::FieldKind kind = c.kind();
+            campi.insert(c.name.toUpper(), {TipoCampoDaKind(kind), kind == db::FieldKind::String ? int(c.length) : 0});
+        }
     } catch (const db::DbError &) {
         // An unknown table has no fields: its names are of no known type,
         // and the statement that names it fails with the run's message.
@@ -63,33 +96,42 @@ const std::vector<db::ColumnInfo> &TMotoreQuery::Descrivi(const QString &Tabella
     return m_descrizioni.emplace(Tabella, std::move(campi)).first->second;
 }
 
+const QHash<QString, QString> &TMotoreQuery::TabelleDeiNomi()
+{
+    if (m_versioneNomi == m_lista.Versione())
+        return m_tabelleDeiNomi;
+    m_tabelleDeiNomi.clear();
+    QString tabella;
+    bool testata = false;
+    for (int i = 0; i < m_lista.Righe(); ++i) {
+        const RigaCampo r = m_lista.Riga(i);
+        if (mostra::Testata(r.Mostra)) {
+            tabella = r.Nome.section(QStringLiteral(" = "), 0, 0);
+            testata = true;
+        }
+        // A name above every header has no table.
+        if (NomeQualificato(r.Nome) && !m_tabelleDeiNomi.contains(r.Nome))
+            m_tabelleDeiNomi.insert(r.Nome, testata ? tabella : QString());
+    }
+    m_versioneNomi = m_lista.Versione();
+    return m_tabelleDeiNomi;
+}
+
 InfoCampo TMotoreQuery::DescriviCampo(const QString &Nome)
 {
     QString tabella, campo;
     if (NomeQualificato(Nome)) {
-        // The table of the nearest header above the field's row.
-        int i = 0;
-        while (i < m_lista.Righe() && m_lista.Riga(i).Nome != Nome)
-            ++i;
-        if (i == m_lista.Righe())
+        const QHash<QString, QString> &tabelle = TabelleDeiNomi();
+        const auto it = tabelle.constFind(Nome);
+        if (it == tabelle.constEnd() || it->isEmpty())
             return {};
-        while (i >= 0 && !mostra::Testata(m_lista.Riga(i).Mostra))
-            --i;
-        if (i < 0)
-            return {};
-        tabella = m_lista.Riga(i).Nome.section(QStringLiteral(" = "), 0, 0);
+        tabella = *it;
         campo = Nome.mid(2);
     } else {
         tabella = m_livello == 0 ? m_nomeTabella : NomeRispostaSuccessiva(m_utente, m_livello - 1);
         campo = Nome;
     }
-    for (const db::ColumnInfo &c : Descrivi(tabella)) {
-        if (c.name.compare(campo, Qt::CaseInsensitive) != 0)
-            continue;
-        const db::FieldKind kind = c.kind();
-        return {TipoCampoDaKind(kind), kind == db::FieldKind::String ? int(c.length) : 0};
-    }
-    return {};
+    return Descrivi(tabella).value(campo.toUpper());
 }
 
 bool TMotoreQuery::EseguiInterrogazione(int Livello, TListaCampi &Lista, const QString &NomeTabella,
@@ -97,7 +139,7 @@ bool TMotoreQuery::EseguiInterrogazione(int Livello, TListaCampi &Lista, const Q
 {
     m_livello = Livello;
     m_nomeTabella = NomeTabella;
-    m_descrizioni.clear();
+    NuoveDescrizioni();
     m_errore.clear();
     const QString tabella = Livello == 0 ? NomeTabella : NomeRispostaSuccessiva(m_utente, Livello - 1);
     const std::vector<RigaCampo> righe = Lista.TutteLeRighe();

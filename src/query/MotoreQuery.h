@@ -3,6 +3,7 @@
 #include "dbutil/Statement.h"
 #include "query/CostruttoreSql.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,12 @@ struct TabellaQuery
 // Describes the table (SELECT * FROM "Nome", prepared, never run). Throws
 // db::DbError when the table cannot be read.
 TabellaQuery ApriTabella(db::Transaction &Transazione, const QString &Nome);
+// The names of the database's own tables (no system tables, no views), in
+// alphabetical order.
+QStringList TabelleUtente(db::Transaction &Transazione);
+// The names of a table's fields in field order. Throws db::DbError with the
+// engine's text when there is no such table.
+QStringList CampiTabella(db::Transaction &Transazione, const QString &Tabella);
 
 // The stored-query archive of a window: off in every window the system
 // opens; its codes and table name travel with the run.
@@ -86,8 +93,12 @@ public:
     // opened on the answer (or written to the memo); false when it fails.
     bool Interroga(int Primo, int Ultimo, TListaCampi &Lista, TRispostaQuery &Risposta, const QString &Tabella);
     // The field's type code (0 when it is not found) and declared length.
+    // Each table is described once and kept until the next run or
+    // NuoveDescrizioni.
     int DeterminaTipoCampo(const QString &Nome) { return DescriviCampo(Nome).Tipo; }
     InfoCampo DescriviCampo(const QString &Nome);
+    // The next look-up describes its table afresh.
+    void NuoveDescrizioni() { m_descrizioni.clear(); }
 
     // The statement of the last build-only run, apostrophes doubled.
     const QStringList &Memo() const { return m_memo; }
@@ -100,8 +111,14 @@ protected:
     virtual void ScriviMemo(const QStringList &Righe) { m_memo = Righe; }
 
 private:
+    // A table's fields by their upper-case name.
+    using Descrizione = QHash<QString, InfoCampo>;
+
     TCostruttoreSql Costruttore(const QString &Tabella);
-    const std::vector<db::ColumnInfo> &Descrivi(const QString &Tabella);
+    const Descrizione &Descrivi(const QString &Tabella);
+    // The table of the nearest header above the first row of a qualified
+    // name, for every such name of the list.
+    const QHash<QString, QString> &TabelleDeiNomi();
     bool EseguiUnione(const std::vector<RigaCampo> &Righe, TRispostaQuery &Risposta, const QString &Tabella);
     // Puts the statement into the answer and opens it, or into the memo.
     bool ApriRisposta(TRispostaQuery &Risposta, const QStringList &Righe);
@@ -115,7 +132,9 @@ private:
     QString m_directoryLavoro;
     QString m_directoryBin;
     QWidget *m_genitore = nullptr;
-    std::map<QString, std::vector<db::ColumnInfo>> m_descrizioni; // for one run
+    std::map<QString, Descrizione> m_descrizioni;
+    QHash<QString, QString> m_tabelleDeiNomi;
+    quint64 m_versioneNomi = ~quint64(0); // of the list m_tabelleDeiNomi was worked out from
     QStringList m_memo;
     QString m_errore;
 };

@@ -12,6 +12,7 @@
 #include "query/IBFQuerForm.h"
 #include "query/ListaCampi.h"
 #include "query/QueryFixture.h"
+#include "query/QueryFormFixture.h"
 #include "query/RispostaQuery.h"
 #include "support/SelectRows.h"
 
@@ -42,117 +43,6 @@ using namespace query;
 using messages::Kind;
 using messages::RecordedMessage;
 
-const QString kIniWindows = QStringLiteral("c:\\windows\\quorvel.ini");
-
-class QueryFormTest : public ::testing::Test
-{
-protected:
-    QueryFormTest()
-    {
-        qputenv("MELVORN_HOST_DIR", QFile::encodeName(host.path()));
-        qputenv("MELVORN_SYSTEM_DIR", QFile::encodeName(sistema.path()));
-        CreaTabelleOrdini(tmp);
-        demo::createUsersDatabase(host.filePath(QStringLiteral("user/user.fdb")), tmp.path(),
-                                  host.filePath(QStringLiteral("bin")), host.filePath(QStringLiteral("tmp")));
-    }
-    ~QueryFormTest() override
-    {
-        qunsetenv("MELVORN_HOST_DIR");
-        qunsetenv("MELVORN_SYSTEM_DIR");
-    }
-
-    struct Apertura
-    {
-        QString tabella = QStringLiteral("ORDINI");
-        qint32 utente = demo::kDemoUser;
-        QString ini = kIniWindows;
-        QString bin = QStringLiteral("BIN");
-        QString lavoro = QStringLiteral("LAVORO");
-    };
-
-    // Opens the window as the grid does and acts on it while it waits; the
-    // window is closed afterwards if the action left it open. True when the
-    // window opened.
-    bool apri(const std::function<void(TIBLQueryForm &)> &azione, const Apertura &a)
-    {
-        bool aperta = false;
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto *f = qobject_cast<TIBLQueryForm *>(QApplication::activeModalWidget());
-            if (!f)
-                return;
-            timer.stop();
-            aperta = true;
-            azione(*f);
-            if (f->isVisible())
-                f->close();
-        });
-        timer.start();
-        if (a.utente == 0)
-            ApriQuery(a.tabella, tmp.db(), db::kConcurrencyNowait, a.bin, a.lavoro, demo::kDemoCompany, false, a.ini);
-        else
-            ApriQueryConUtente(a.tabella, tmp.db(), db::kConcurrencyNowait, a.bin, a.lavoro, demo::kDemoCompany, false,
-                               a.ini, a.utente);
-        return aperta;
-    }
-    bool apri(const std::function<void(TIBLQueryForm &)> &azione) { return apri(azione, Apertura{}); }
-
-    // Attachments of users, as the monitoring tables see them.
-    int collegamenti()
-    {
-        return selectRows(tmp.db(), QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0"),
-                          {})
-            .first()
-            .toInt();
-    }
-
-    QTemporaryDir host;
-    QTemporaryDir sistema;
-    TempDatabase tmp;
-    messages::ScopedMessageRecorder recorder;
-};
-
-template <class W>
-W *figlio(const QWidget &f, const char *nome)
-{
-    W *w = f.findChild<W *>(QString::fromLatin1(nome));
-    EXPECT_NE(w, nullptr) << nome;
-    return w;
-}
-
-QTableView *lista(const TIBLQueryForm &f) { return figlio<QTableView>(f, "DBGrid1"); }
-QTableView *risposta(const TIBLQueryForm &f) { return figlio<QTableView>(f, "DBGrid2"); }
-void premi(const TIBLQueryForm &f, const char *pulsante) { figlio<QAbstractButton>(f, pulsante)->click(); }
-
-// The colour the user sees in the middle of a cell's free right part.
-QColor coloreCella(QTableView &g, const QModelIndex &i)
-{
-    const QRect r = g.visualRect(i);
-    return g.viewport()->grab().toImage().pixelColor(r.right() - 3, r.bottom() - 2);
-}
-
-// Types into the condition of a row through the grid's editor and posts it
-// with Enter; false when no editor opened.
-bool scrivi(QTableView &g, int riga, const QString &testo, bool invio = true)
-{
-    const QModelIndex i = g.model()->index(riga, TListaCampi::ColCondizione);
-    g.setCurrentIndex(i);
-    g.edit(i);
-    QLineEdit *editor = nullptr;
-    for (QLineEdit *e : g.viewport()->findChildren<QLineEdit *>())
-        if (e->isVisible())
-            editor = e;
-    if (!editor)
-        return false;
-    QTest::keyClicks(editor, testo);
-    if (invio) {
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents(); // the delegate posts after the editor has seen the key
-    }
-    return true;
-}
-
 TEST_F(QueryFormTest, OpensOnTheTableWithAFieldListOfItsFields)
 {
     const bool aperta = apri([&](TIBLQueryForm &f) {
@@ -180,16 +70,16 @@ TEST_F(QueryFormTest, OpensOnTheTableWithAFieldListOfItsFields)
         EXPECT_TRUE(figlio<QWidget>(f, "Panel4")->isVisible());
         EXPECT_FALSE(f.TabRispTmp().Active());
 
-        // The commands: those that act are enabled.
+        // The commands: those of the answer are disabled.
         const struct
         {
             const char *nome, *testo;
             bool attivo;
         } comandi[] = {
-            {"ButtonEseguiInterrogazione", "&Esegui Query", true}, {"ButtonSelezionaTutto", "&Seleziona Tutto", false},
-            {"ButtonDeselezionaTutto", "&Deselez. Tutto", false},  {"ButtonAggiungiT", "&Aggiungi tabella", false},
-            {"ButtonEliminaT", "E&limina tabella ", false},         {"ButtonElabAvanzate", "Elab. a&vanzate", false},
-            {"ButtonCount", "COUNT", false},                       {"ButtonSum", "SUM", false},
+            {"ButtonEseguiInterrogazione", "&Esegui Query", true}, {"ButtonSelezionaTutto", "&Seleziona Tutto", true},
+            {"ButtonDeselezionaTutto", "&Deselez. Tutto", true},  {"ButtonAggiungiT", "&Aggiungi tabella", true},
+            {"ButtonEliminaT", "E&limina tabella ", true},         {"ButtonElabAvanzate", "Elab. a&vanzate", true},
+            {"ButtonCount", "COUNT", true},                       {"ButtonSum", "SUM", true},
             {"ButtonChiudi", "&Chiudi", true},                     {"ButtonRitornaQuery", "&Ritorna a Query", false},
             {"ButtonGrafico", "&Grafico", false},                  {"ButtonStampa", "&Stampa", false},
             {"ButtonEsporta", "&Esporta", false},                  {"ButtonChiudiRisposta", "&Chiudi", false},

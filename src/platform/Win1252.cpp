@@ -2,6 +2,10 @@
 
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace melvorn::win1252 {
 namespace {
 
@@ -48,15 +52,43 @@ QString decode(const char *data, qsizetype size)
 QByteArray encode(QStringView text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
+    char *dst = out.data();
+    const char16_t *src = text.utf16();
+    const qsizetype size = text.size();
     qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
-            ++i; // one character outside the BMP: one '?'
-        const int b = toByte(c);
-        out[n++] = b < 0 ? '?' : char(b);
+    qsizetype i = 0;
+    while (i < size) {
+        qsizetype fine = size;
+#ifdef __SSE2__
+        // Sixteen characters at a time while they are ASCII: project files
+        // and payroll lines are almost all ASCII.
+        if (i + 16 <= size) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 8));
+            const __m128i alti = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(alti, _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n), _mm_packus_epi16(a, b));
+                i += 16;
+                n += 16;
+                continue;
+            }
+            fine = i + 16;
+        }
+#endif
+        for (; i < fine; ++i) {
+            const char16_t c = src[i];
+            // Latin-1 outside the C1 range is the same byte.
+            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+                dst[n++] = char(c);
+                continue;
+            }
+            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(src[i + 1]))
+                ++i; // one character outside the BMP: one '?'
+            const int b = toByte(c);
+            dst[n++] = b < 0 ? '?' : char(b);
+        }
     }
-    out.resize(n);
+    out.truncate(n);
     return out;
 }
 

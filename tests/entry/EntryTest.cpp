@@ -3,9 +3,13 @@
 
 #include "EntryHelpers.h"
 #include "entry/EntryPoints.h"
+#include "support/TorbStandIn.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QBrush>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -378,6 +382,65 @@ TEST_F(EntryTest, TheAttendanceGridsQueryOpensTheQueryWindowOnItsTable)
     EXPECT_TRUE(dialogs.isEmpty());
     closeAndFree(windows()[0]);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(EntryTest, TheAttendanceGridsStampaOpensThePreviewOfItsTable)
+{
+    const auto env = prepare();
+    ASSERT_TRUE(test::installaTorb(test::kTorbVero, host.path()));
+    ASSERT_EQ(export_("ShowPresenzeControlFormX")(demo::kDemoUser, 1), 0);
+    ASSERT_EQ(windows().size(), 1);
+    // April 2024, a month the demo imported.
+    windows()[0]->findChild<QComboBox *>(QStringLiteral("ComboAnno"))->setCurrentText(QStringLiteral("2024"));
+    windows()[0]->findChild<QComboBox *>(QStringLiteral("ComboMese"))->setCurrentIndex(3);
+    auto *griglia = windows()[0]->findChild<QTableView *>(QStringLiteral("KVTGrid"));
+    ASSERT_NE(griglia, nullptr);
+    ASSERT_GT(griglia->model()->rowCount(), 0);
+    // The options dialog runs a preview, whose window is looked at and
+    // closed; then the dialog is closed. Each click comes from the event
+    // loop, as the user's would, so that the next modal window is seen.
+    watcher.stop();
+    QString titolo;
+    QStringList visti; // the modal windows acted upon, in turn
+    QTimer utente;
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        QWidget *modale = QApplication::activeModalWidget();
+        if (!modale)
+            return;
+        // Copies: the texts of the report library go when it is unloaded.
+        const auto copia = [](const QString &t) { return QString(t.constData(), t.size()); };
+        const QString nome = copia(modale->objectName());
+        QAbstractButton *pulsante = nullptr;
+        if (auto *box = qobject_cast<QMessageBox *>(modale)) {
+            boxes.push_back({copia(box->windowTitle()), copia(box->text())});
+            pulsante = box->button(QMessageBox::Ok);
+        } else if (nome == QLatin1String("StKVTGridForm") && visti.isEmpty()) {
+            pulsante = modale->findChild<QPushButton *>(QStringLiteral("ButtonAnteprima"));
+        } else if (nome == QLatin1String("AnteprimaForm") && visti.size() == 1) {
+            titolo = copia(modale->windowTitle());
+            pulsante = modale->findChild<QToolButton *>(QStringLiteral("ButtonChiudi"));
+        } else if (nome == QLatin1String("StKVTGridForm") && visti.size() == 2) {
+            pulsante = modale->findChild<QPushButton *>(QStringLiteral("ButtonChiudi"));
+        }
+        if (!pulsante)
+            return; // still on its way
+        visti << nome;
+        // From the event loop, as the user's click, so that the next modal
+        // window is seen.
+        QTimer::singleShot(0, pulsante, &QAbstractButton::click);
+    });
+    utente.start(5);
+    for (QAction *a : griglia->findChild<QMenu *>(QStringLiteral("PopupMenu"))->actions())
+        if (a->text() == QLatin1String("Stampa"))
+            a->trigger();
+    utente.stop();
+    watcher.start(5);
+    EXPECT_EQ(visti, (QStringList{"StKVTGridForm", "AnteprimaForm", "StKVTGridForm"}));
+    EXPECT_EQ(titolo, QStringLiteral("Stampa ZEMDIP_PRESENZE"));
+    EXPECT_EQ(QDir(host.path() + QStringLiteral("/bin/Report")).entryList({QStringLiteral("StKVTGrid_*")}, QDir::Files),
+              QStringList());
+    closeAndFree(windows()[0]);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? Box{} : boxes[0]);
 }
 
 TEST_F(EntryTest, HostLocaleIsLeftAsItWas)

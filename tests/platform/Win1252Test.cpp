@@ -58,5 +58,27 @@ TEST(Win1252, LoneSurrogateBecomesOneQuestionMark)
     EXPECT_EQ(encode(text), QByteArray("?a?"));
 }
 
+TEST(Win1252, LongTextsEncodeTheSameWhereverTheOddCharacterStands)
+{
+    // Long ASCII runs go sixteen characters at a time: an accented letter,
+    // an unmappable one or a pair of surrogates at any place must come out
+    // as in a short text, the pair across the edge of a run included.
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const struct
+    {
+        QString odd;
+        QByteArray bytes;
+    } odds[] = {{QStringLiteral("\u00e9"), "\xe9"}, {QStringLiteral("\u20ac"), "\x80"},
+                {QStringLiteral("\u4e2d"), "?"}, {emoji, "?"}, {QString(QChar(0xDC00)), "?"}};
+    for (const auto &o : odds) {
+        for (int at = 0; at <= 40; ++at) {
+            const QString ascii = QStringLiteral("Riga di testo ASCII lunga, oltre i sedici caratteri.");
+            const QString text = ascii.left(at) + o.odd + ascii.mid(at);
+            const QByteArray bytes = ascii.left(at).toLatin1() + o.bytes + ascii.mid(at).toLatin1();
+            EXPECT_EQ(encode(text), bytes) << at;
+        }
+    }
+}
+
 } // namespace
 } // namespace melvorn::win1252

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace melvorn::test {
 
@@ -24,6 +27,9 @@ public:
 
     // Every call so far: "user=.. zero=..\n<request>\n" each.
     QString calls() const;
+    // The layout file that call k (from 1) named, as it was during the
+    // call; none when the stand-in could not read it.
+    std::optional<QByteArray> layout(int k) const;
 
 private:
     QString m_log;

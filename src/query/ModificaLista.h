@@ -94,4 +94,19 @@ bool TabellaCollegata(const std::vector<RigaCampo> &Righe, const QString &Testat
 // Deletes the headers of that name and the rows of their alias.
 void EliminaTabella(TListaCampi &Lista, const QString &Testata);
 
+// ---------------------------------------------------------------- side-by-side queries
+
+// Adds a query beside the first (a locked list): the first query's shown
+// fields become of kind 6, and after the last row come a header (the main
+// table, kind 9, "UNION") and a copy of the first query up to its lock row,
+// which gets "UNION" (joined tables' headers copied as they are). False,
+// with nothing added, when no row is shown. Writes only while the list is
+// loading.
+bool AggiungiUnioneQuery(TListaCampi &Lista, const QString &NomeTabella);
+// Removes the last query set beside: its lock row and the rows back to the
+// lock row before it. When no query is left beside the first, its shown
+// fields go back to kind 1. Returns whether a query beside the first is
+// left.
+bool EliminaUltimaQueryAffiancata(TListaCampi &Lista);
+
 } // namespace melvorn::query

@@ -207,6 +207,10 @@ void SommaProgressiva::Aggiungi(const db::Value &Valore)
 
 double SommaProgressiva::Valore() const
 {
+    // One exact integer over an exact power of ten: the decimal's nearest double.
+    constexpr __int128 esattiInDouble = __int128(1) << 53;
+    if (m_esatta > -esattiInDouble && m_esatta < esattiInDouble && m_scala <= 22)
+        return double(std::int64_t(m_esatta)) / std::pow(10.0, m_scala) + m_float;
     long double esatta = static_cast<long double>(m_esatta);
     for (int i = 0; i < m_scala; ++i)
         esatta /= 10;

@@ -85,15 +85,6 @@ std::vector<RigaCampo> righeDa(const TListaCampi &campi, int da)
     return r;
 }
 
-// Ticks only these fields of the main table.
-void soloCampi(TIBLQueryForm &f, const QStringList &nomi)
-{
-    TListaCampi &campi = f.TabIntTmp();
-    for (int i = 0; i < campi.Righe(); ++i)
-        if (mostra::Mostrata(campi.Riga(i).Mostra) || campi.Riga(i).Mostra == mostra::Nascosto)
-            campi.ScriviMostra(i, nomi.contains(campi.Riga(i).Nome) ? mostra::Mostrato : mostra::Nascosto);
-}
-
 // Picks the table in the add-table dialog through the table picker.
 void scegliTabella(TIBAggForm &d, const QString &tabella)
 {
@@ -606,18 +597,6 @@ TEST_F(ModificaListaTest, RemovingJoinedTables)
               (std::vector<RecordedMessage>{avviso("Cancellazione Impossibile: la tabella da eliminare\rha un "
                                                    "collegamento con una tabella presente nella query!"),
                                             domanda, domanda, domanda}));
-}
-
-// "Elab. a&vanzate", then its button of that name, answering the dialog that
-// comes with the action.
-template <class D>
-void avanzata(TIBLQueryForm &f, const char *pulsante, std::function<void(D &)> azione)
-{
-    alProssimo<TElabAvanForm>([pulsante, azione](TElabAvanForm &d) {
-        alProssimo<D>(azione);
-        premi(d, pulsante);
-    });
-    premi(f, "ButtonElabAvanzate");
 }
 
 TEST_F(ModificaListaTest, TrimmingKeepsRightJoinedTables)

@@ -65,15 +65,6 @@ void doppioClic(QListWidget *l, const QString &testo)
     doppioClic(l, l->row(trovati.first()));
 }
 
-// Only these fields of the main table are shown.
-void soloCampi(TIBLQueryForm &f, const QStringList &nomi)
-{
-    TListaCampi &campi = f.TabIntTmp();
-    for (int i = 0; i < campi.Righe(); ++i)
-        if (campi.Riga(i).Mostra == mostra::Mostrato || campi.Riga(i).Mostra == mostra::Nascosto)
-            campi.ScriviMostra(i, nomi.contains(campi.Riga(i).Nome) ? mostra::Mostrato : mostra::Nascosto);
-}
-
 // The texts a column of the answer grid shows, row by row.
 QStringList celle(QTableView *g, int colonna)
 {

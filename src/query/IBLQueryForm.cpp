@@ -921,12 +921,7 @@ void TIBLQueryForm::RaggruppaMesi()
     const int riga = RigaDiCampoCorrente();
     if (riga < 0 || Bloccata)
         return;
-    // Every table of the list described once.
-    m_motore->NuoveDescrizioni();
-    QStringList date;
-    for (const RigaCampo &r : m_lista->TutteLeRighe())
-        if ((r.Mostra == mostra::Nascosto || r.Mostra == mostra::Mostrato) && TipoConDate(m_motore->DeterminaTipoCampo(r.Nome)))
-            date << r.Nome;
+    const QStringList date = CampiData(*m_motore, m_lista->TutteLeRighe());
     DBGrid1->setCurrentIndex(m_lista->index(riga, TListaCampi::ColCondizione));
     TRaggMesiForm mesi(this, date);
     mesi.exec();

@@ -1,6 +1,7 @@
 #include "query/ModificaLista.h"
 
 #include "query/ListaCampi.h"
+#include "query/MotoreQuery.h"
 
 #include <QRegularExpression>
 
@@ -104,6 +105,16 @@ void CambiaMostraTutti(TListaCampi &Lista, int Da, int A)
     for (int i = 0; i < Lista.Righe(); ++i)
         if (Lista.Riga(i).Mostra == Da)
             Lista.ScriviMostra(i, A);
+}
+
+QStringList CampiData(TMotoreQuery &Motore, const std::vector<RigaCampo> &Righe)
+{
+    Motore.NuoveDescrizioni();
+    QStringList date;
+    for (const RigaCampo &r : Righe)
+        if ((r.Mostra == mostra::Nascosto || r.Mostra == mostra::Mostrato) && TipoConDate(Motore.DeterminaTipoCampo(r.Nome)))
+            date << r.Nome;
+    return date;
 }
 
 QString ProssimoAlias(const std::vector<RigaCampo> &Righe)

@@ -14,6 +14,7 @@
 namespace melvorn::query {
 
 class TListaCampi;
+class TMotoreQuery;
 
 inline const QString MessaggioQueryBloccata =
     QStringLiteral("Attenzione: operazione non possibile, la Query è bloccata!");
@@ -60,6 +61,10 @@ QString SenzaACapo(const QString &Testo);
 
 // Select and deselect all: every row of kind Da becomes of kind A.
 void CambiaMostraTutti(TListaCampi &Lista, int Da, int A);
+
+// F8: the names of the date and date-time fields of the list (rows of kind
+// 0 and 1), in list order; every table described afresh, once.
+QStringList CampiData(TMotoreQuery &Motore, const std::vector<RigaCampo> &Righe);
 
 // ---------------------------------------------------------------- joined tables
 

@@ -26,6 +26,7 @@
 #include "query/RispostaQuery.h"
 #include "query/SommaForm.h"
 
+#include "ATurno.h"
 #include "PlainFirebird.h"
 #include "WindowBench.h"
 
@@ -163,49 +164,6 @@ struct Finestra
     std::unique_ptr<query::TIBLQueryForm> form;
 };
 
-// Runs ours and the peer in turns (each going first every other time), times
-// both, and reports ours as the iteration's time, the peer and the ratio as
-// counters. Each returns a number both must agree on; prepara runs before
-// ours, off the clock.
-void aTurno(benchmark::State &state, const std::function<double()> &nostro, const std::function<double()> &plain,
-            const std::function<void()> &prepara = {})
-{
-    const double atteso = plain();
-    if (prepara)
-        prepara();
-    const double ottenuto = nostro();
-    if (std::abs(ottenuto - atteso) > 1e-6 * std::max(1.0, std::abs(atteso))) {
-        std::fprintf(stderr, "ours %.6f, the peer %.6f\n", ottenuto, atteso);
-        state.SkipWithError("ours and the peer do not agree");
-        return;
-    }
-    double msNostro = 0, msPlain = 0;
-    std::int64_t giri = 0;
-    for (auto _ : state) {
-        double nostroMs = 0;
-        for (int turno = 0; turno < 2; ++turno) {
-            if ((turno == 0) == (giri % 2 == 0)) {
-                if (prepara)
-                    prepara();
-                QElapsedTimer t;
-                t.start();
-                benchmark::DoNotOptimize(nostro());
-                nostroMs = double(t.nsecsElapsed()) / 1e6;
-            } else {
-                QElapsedTimer t;
-                t.start();
-                benchmark::DoNotOptimize(plain());
-                msPlain += double(t.nsecsElapsed()) / 1e6;
-            }
-        }
-        msNostro += nostroMs;
-        ++giri;
-        state.SetIterationTime(nostroMs / 1000.0);
-    }
-    state.counters["plain_ms"] = msPlain / double(giri);
-    state.counters["ratio"] = msNostro / msPlain;
-}
-
 // ---------------------------------------------------------------- plain peers
 
 Firebird::ITransaction *avvia(Firebird::ThrowStatusWrapper &st)
@@ -250,7 +208,7 @@ void BM_SommaProg(benchmark::State &state)
 {
     Finestra f(listaSommaProg());
     query::TRispostaQuery &r = f.form->TabRispTmp();
-    aTurno(
+    bench::aTurno(
         state,
         [&] {
             if (!f.form->EseguiQuery() || r.RecordCount() != kRighe)
@@ -352,7 +310,7 @@ void BM_CalcolaSomma(benchmark::State &state)
     Finestra f(listaSemplice());
     query::TRispostaQuery &r = f.form->TabRispTmp();
     std::unique_ptr<query::TSommaForm> somma;
-    aTurno(
+    bench::aTurno(
         state,
         [&] { return somma->Somma(); },
         [] { return leggiESommaPlain(kSqlSemplice, kRighe); },
@@ -410,7 +368,7 @@ void BM_CampiDataF8(benchmark::State &state)
     Finestra f(listaConCliente());
     query::TIBFQuerForm &motore = *f.form->Motore();
     const std::vector<RigaCampo> righe = f.form->TabIntTmp().TutteLeRighe();
-    aTurno(
+    bench::aTurno(
         state, [&] { return double(query::CampiData(motore, righe).size()); }, [] { return descriviPlain(); });
 }
 
@@ -429,7 +387,7 @@ void BM_OrdTot(benchmark::State &state)
         return g % 2 == 0 ? kSqlSemplice + QStringLiteral("\nORDER BY\n2, \n3, \n1")
                           : kSqlSemplice + QStringLiteral("\nORDER BY\n4, \n1");
     };
-    aTurno(
+    bench::aTurno(
         state,
         [&] {
             QElapsedTimer t;

@@ -34,10 +34,6 @@ using namespace query;
 using messages::Kind;
 using messages::RecordedMessage;
 
-RecordedMessage avviso(const char *testo) { return {Kind::Warning, QStringLiteral("Attenzione"), QString::fromUtf8(testo)}; }
-
-void tasto(TIBLQueryForm &f, Qt::Key k) { QTest::keyClick(lista(f), k); }
-
 // A simple lock through "&Blocca Query".
 void blocca(TIBLQueryForm &f)
 {

@@ -41,8 +41,6 @@ using namespace query;
 using messages::Kind;
 using messages::RecordedMessage;
 
-RecordedMessage avviso(const char *testo) { return {Kind::Warning, QStringLiteral("Attenzione"), QString::fromUtf8(testo)}; }
-
 int rigaDi(const TListaCampi &campi, const QString &nome)
 {
     for (int i = 0; i < campi.Righe(); ++i)
@@ -56,8 +54,6 @@ void vaiA(TIBLQueryForm &f, const QString &nome)
 {
     lista(f)->setCurrentIndex(f.TabIntTmp().index(rigaDi(f.TabIntTmp(), nome), TListaCampi::ColCondizione));
 }
-
-void tasto(TIBLQueryForm &f, Qt::Key k) { QTest::keyClick(lista(f), k); }
 
 // Sends the key; a dialog that shows meanwhile fails the test (and is closed).
 void tastoSenzaDialogo(TIBLQueryForm &f, Qt::Key k)

@@ -92,6 +92,13 @@ bool scrivi(QTableView &g, int riga, const QString &testo, bool invio)
     return true;
 }
 
+void tasto(TIBLQueryForm &f, Qt::Key k) { QTest::keyClick(lista(f), k); }
+
+messages::RecordedMessage avviso(const QString &testo)
+{
+    return {messages::Kind::Warning, QStringLiteral("Attenzione"), testo};
+}
+
 void soloCampi(TIBLQueryForm &f, const QStringList &nomi)
 {
     TListaCampi &campi = f.TabIntTmp();

@@ -79,6 +79,11 @@ bool scrivi(QTableView &g, int riga, const QString &testo, bool invio = true);
 
 // Ticks only these fields of the main table.
 void soloCampi(query::TIBLQueryForm &f, const QStringList &nomi);
+// A key pressed and released on the field list.
+void tasto(query::TIBLQueryForm &f, Qt::Key k);
+// A warning as the recorder keeps it.
+messages::RecordedMessage avviso(const QString &testo);
+inline messages::RecordedMessage avviso(const char *testo) { return avviso(QString::fromUtf8(testo)); }
 
 // Acts on the next modal dialog of type D as soon as it shows; the action
 // is to close it. A test fails when none shows within two seconds, or when

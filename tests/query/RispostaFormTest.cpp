@@ -38,7 +38,6 @@ using messages::Kind;
 using messages::RecordedMessage;
 
 RecordedMessage informazione(const QString &testo) { return {Kind::Information, QStringLiteral("Informazione"), testo}; }
-RecordedMessage avviso(const QString &testo) { return {Kind::Warning, QStringLiteral("Attenzione"), testo}; }
 
 QStringList voci(const QListWidget *l)
 {

@@ -73,3 +73,18 @@ function(melvorn_add_fuzz_target name)
 endfunction()
 
 include(GoogleTest)
+
+# melvorn_add_sibling(<name> SOURCES ... [DEPS ...] MAP <version script>)
+# One of our builds of the suite's sibling libraries: lib<name>.so in
+# MELVORN_SIBLINGS_DIR, exporting only what its version script lists.
+function(melvorn_add_sibling name)
+  cmake_parse_arguments(ARG "" "MAP" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${MELVORN_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -Wl,--version-script=${ARG_MAP} -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES
+    LINK_DEPENDS ${ARG_MAP}
+    LIBRARY_OUTPUT_DIRECTORY ${MELVORN_SIBLINGS_DIR})
+  add_dependencies(melvorn_siblings ${name})
+endfunction()

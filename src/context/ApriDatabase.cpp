@@ -218,6 +218,27 @@ bool ApriDatabase(db::Database &DB, const QString &Folder, const QString &FileNa
     return ok;
 }
 
+bool ApriDatabaseEsistente(db::Database &DB, const QString &Percorso, const QString &User, const QString &Password,
+                           EsitoConnessione *Esito)
+{
+    const QString file = FileDatabase(Percorso);
+    const IniFile ini = leggiDatiIni(QFileInfo(file).path());
+    const QString server = ini.readString(kSezione, kNomeServer);
+    const QString alias = ini.readString(kSezione, kAlias);
+    EsitoConnessione esito;
+    auto connetti = [&](const QString &path, const QString &srv, const QString &drive) {
+        return ConnettiDatabase(DB, path, srv, drive, User, Password, Creazione::Mai, nullptr, &esito);
+    };
+    bool ok = !server.isEmpty() && !alias.isEmpty() && connetti(server + QLatin1Char(':') + alias, {}, {});
+    if (!ok)
+        ok = connetti(file, {}, {});
+    if (!ok && !server.isEmpty())
+        ok = connetti(file, server, ini.readString(kSezione, kLetteraDisco));
+    if (Esito)
+        *Esito = esito;
+    return ok;
+}
+
 QString FileDatabase(const QString &Percorso)
 {
     const QString local = paths::toLocalPath(Percorso);

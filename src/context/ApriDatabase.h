@@ -52,6 +52,13 @@ enum class Creazione { SeMancante, Mai };
 bool ApriDatabase(db::Database &DB, const QString &Folder, const QString &FileName, const QString &User,
                   const QString &Password, QWidget *Owner = nullptr, DatabaseConnector *Connector = nullptr);
 
+// Attaches DB to the database file Percorso the way ApriDatabase reaches it
+// from the dati.ini beside it (its server and alias, then the file itself,
+// then the file on that server), but never creating it and never asking.
+// True when DB is attached; Esito keeps how the last attempt ended.
+bool ApriDatabaseEsistente(db::Database &DB, const QString &Percorso, const QString &User, const QString &Password,
+                           EsitoConnessione *Esito = nullptr);
+
 // Attaches DB to Path, or Server:Path with Drive replacing the drive letter
 // of a path of the form "X:..."; creates it (message "Effettuata creazione
 // data base") when the engine says the file does not exist and creation is

@@ -532,6 +532,7 @@ DemoEnvironment prepareDemo(const QString &folder, const DemoSize &size, const Q
         createUsersDatabase(env.usersDatabase, env.mainDatabase, bin, temp);
     prepareDemoQr(env);
     writeLabelTemplates(bin + QStringLiteral("/Report"));
+    writePrintEngineReports(bin + QStringLiteral("/Report"));
     return env;
 }
 

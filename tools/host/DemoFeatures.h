@@ -28,6 +28,11 @@ void seedScanLayouts(db::Database &db);
 void seedLabelsLayouts(db::Database &db);
 void writeLabelTemplates(const QString &reportDir);
 
+// Our second print engine (DemoPrintEngine.cpp): the report descriptors the
+// project ships (the text pages and the chart layouts) in the report
+// folder, each unless it is there.
+void writePrintEngineReports(const QString &reportDir);
+
 // QR codes (DemoQr.cpp): a folder for the images under the demo, the
 // window's settings in TABX (numbers 1 to 12, prefix "A", two digits) and
 // the label layout ZEMGENQR.LBL in bin/Report; the settings are written

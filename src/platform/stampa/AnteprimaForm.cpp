@@ -76,7 +76,7 @@ TAnteprimaForm::TAnteprimaForm(const PagineStampabili &Documento, const QString 
     QToolButton *larghezza = pulsante("ButtonAdattaLarghezza", QStringLiteral("Larghezza pagina"));
     QToolButton *intera = pulsante("ButtonPaginaIntera", QStringLiteral("Pagina intera"));
     QToolButton *stampa = pulsante("ButtonStampa", QStringLiteral("Stampa"));
-    QToolButton *pdf = pulsante("ButtonPdf", QStringLiteral("PDF"));
+    QToolButton *pdf = pulsante("ButtonPdf", QStringLiteral("Salva PDF"));
     QToolButton *chiudi = pulsante("ButtonChiudi", QStringLiteral("Chiudi"));
 
     auto *barra = new QHBoxLayout;
@@ -121,39 +121,45 @@ TAnteprimaForm::TAnteprimaForm(const PagineStampabili &Documento, const QString 
 
 TAnteprimaForm::~TAnteprimaForm() = default;
 
-void TAnteprimaForm::Stampa()
+void TAnteprimaForm::Stampa() { StampaConDialogo(d->documento, d->titolo, d->nascondiOpzioni, this); }
+
+void TAnteprimaForm::SalvaPdf() { SalvaPdfConDialogo(d->documento, d->titolo, this); }
+
+void StampaConDialogo(const PagineStampabili &Documento, const QString &Titolo, bool NascondiOpzioniStampa,
+                      QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(d->titolo);
-    d->documento.impostaPagina(printer);
-    if (d->nascondiOpzioni) {
+    printer.setDocName(Titolo);
+    Documento.impostaPagina(printer);
+    if (NascondiOpzioniStampa) {
         const QPrinterInfo predefinita = QPrinterInfo::defaultPrinter();
         if (predefinita.isNull()) {
-            messages::warning(QStringLiteral("Nessuna stampante predefinita: impossibile stampare"), {}, this);
+            messages::warning(QStringLiteral("Nessuna stampante predefinita: impossibile stampare"), {}, parent);
             return;
         }
         printer.setPrinterName(predefinita.printerName());
         printer.setCopyCount(1);
     } else {
-        QPrintDialog dialogo(&printer, this);
+        QPrintDialog dialogo(&printer, parent);
         dialogo.setObjectName(QStringLiteral("PrintDialog"));
-        dialogo.setMinMax(1, d->documento.pagine());
+        dialogo.setMinMax(1, Documento.pagine());
         if (dialogo.exec() != QDialog::Accepted)
             return;
     }
-    if (!d->documento.stampa(printer))
-        messages::error(QStringLiteral("Stampa non riuscita sulla stampante %1").arg(printer.printerName()), {}, this);
+    if (!Documento.stampa(printer))
+        messages::error(QStringLiteral("Stampa non riuscita sulla stampante %1").arg(printer.printerName()), {},
+                        parent);
 }
 
-void TAnteprimaForm::SalvaPdf()
+void SalvaPdfConDialogo(const PagineStampabili &Documento, const QString &Titolo, QWidget *parent)
 {
     static const QRegularExpression nonAmmessi(QStringLiteral("[\\\\/:*?\"<>|]"));
-    QString nome = d->titolo.trimmed();
+    QString nome = Titolo.trimmed();
     nome.replace(nonAmmessi, QStringLiteral("_"));
     if (nome.isEmpty())
         nome = QStringLiteral("Stampa");
     const QString documenti = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialogo(this, QStringLiteral("Salva in PDF"), QDir(documenti).filePath(nome + QStringLiteral(".pdf")),
+    QFileDialog dialogo(parent, QStringLiteral("Salva in PDF"), QDir(documenti).filePath(nome + QStringLiteral(".pdf")),
                         QStringLiteral("File PDF (*.pdf)"));
     dialogo.setObjectName(QStringLiteral("SalvaPdf"));
     dialogo.setAcceptMode(QFileDialog::AcceptSave);
@@ -162,9 +168,9 @@ void TAnteprimaForm::SalvaPdf()
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return;
     const QString file = dialogo.selectedFiles().constFirst();
-    if (!ScriviPdf(d->documento, file, d->titolo))
+    if (!ScriviPdf(Documento, file, Titolo))
         messages::error(QStringLiteral("Impossibile scrivere il file %1").arg(QDir::toNativeSeparators(file)), {},
-                        this);
+                        parent);
 }
 
 bool ScriviPdf(const PagineStampabili &Documento, const QString &File, const QString &Titolo)

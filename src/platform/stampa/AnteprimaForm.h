@@ -8,10 +8,11 @@ namespace melvorn::stampa {
 
 class PagineStampabili;
 
-// The modal print preview of recorded pages: its real pages with zoom
-// and page moves, "Stampa" (a printer, through the print dialog) and "PDF"
-// (a file chosen in a save dialog). With the print options hidden, "Stampa"
-// prints one copy on the default printer without asking.
+// The print preview of recorded pages: its real pages with zoom and page
+// moves, "Stampa" (a printer, through the print dialog) and "Salva PDF" (a
+// file chosen in a save dialog). With the print options hidden, "Stampa"
+// prints one copy on the default printer without asking. Shown modally by
+// the report library and the list engine, modeless by the second engine.
 class TAnteprimaForm final : public QDialog
 {
     Q_OBJECT
@@ -27,6 +28,14 @@ private:
     struct Dati;
     std::unique_ptr<Dati> d;
 };
+
+// What "Stampa" and "Salva PDF" do, for every window that offers them:
+// the printer (the print dialog, or the default printer without asking),
+// or a PDF file chosen in a save dialog named after the title; failures
+// are shown to the user.
+void StampaConDialogo(const PagineStampabili &Documento, const QString &Titolo, bool NascondiOpzioniStampa,
+                      QWidget *parent);
+void SalvaPdfConDialogo(const PagineStampabili &Documento, const QString &Titolo, QWidget *parent);
 
 // Writes the pages as a PDF file: a new file beside it first, which then
 // takes the file's place, so that a failure leaves any earlier file whole.

@@ -38,6 +38,18 @@ QFont measuringFont(const FontSpec &spec)
     return f;
 }
 
+// An item of the kind over the rectangle.
+RecordedPages::Item boxItem(RecordedPages::Item::Kind kind, const QRectF &mm)
+{
+    RecordedPages::Item item;
+    item.kind = kind;
+    item.x1 = float(mm.left());
+    item.y1 = float(mm.top());
+    item.x2 = float(mm.right());
+    item.y2 = float(mm.bottom());
+    return item;
+}
+
 } // namespace
 
 FontMeasure::FontMeasure(const FontSpec &font) : m_metrics(measuringFont(font)) {}
@@ -61,12 +73,7 @@ void RecordedPages::newPage() { m_pages.emplace_back(); }
 
 void RecordedPages::text(const QRectF &mm, const QString &text, int font, int flags, QRgb color)
 {
-    Item item;
-    item.kind = Item::Kind::Text;
-    item.x1 = float(mm.left());
-    item.y1 = float(mm.top());
-    item.x2 = float(mm.right());
-    item.y2 = float(mm.bottom());
+    Item item = boxItem(Item::Kind::Text, mm);
     item.color = color;
     item.font = std::uint16_t(font);
     item.flags = std::uint16_t(flags);
@@ -89,13 +96,16 @@ void RecordedPages::line(const QPointF &from, const QPointF &to, QRgb color)
 
 void RecordedPages::fill(const QRectF &mm, QRgb color)
 {
-    Item item;
-    item.kind = Item::Kind::Fill;
-    item.x1 = float(mm.left());
-    item.y1 = float(mm.top());
-    item.x2 = float(mm.right());
-    item.y2 = float(mm.bottom());
+    Item item = boxItem(Item::Kind::Fill, mm);
     item.color = color;
+    m_pages.back().push_back(item);
+}
+
+void RecordedPages::drawing(const QRectF &mm, std::shared_ptr<const PageDrawing> drawing)
+{
+    Item item = boxItem(Item::Kind::Drawing, mm);
+    item.text = std::int32_t(m_drawings.size());
+    m_drawings.push_back(std::move(drawing));
     m_pages.back().push_back(item);
 }
 
@@ -165,6 +175,13 @@ void RecordedPages::paint(QPainter &painter, int page, double dotsPerMm) const
         case Item::Kind::Fill:
             painter.fillRect(QRectF(QPointF(u(item.x1), u(item.y1)), QPointF(u(item.x2), u(item.y2))),
                              QColor::fromRgba(item.color));
+            break;
+        case Item::Kind::Drawing:
+            // The drawing may change the painter as it likes; restore gives back our font and pen.
+            painter.save();
+            m_drawings[std::size_t(item.text)]->draw(
+                painter, QRectF(QPointF(u(item.x1), u(item.y1)), QPointF(u(item.x2), u(item.y2))));
+            painter.restore();
             break;
         }
     }

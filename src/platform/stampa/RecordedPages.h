@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QImage;
@@ -48,15 +49,24 @@ private:
     QFontMetricsF m_metrics;
 };
 
+// Something a page shows that is drawn by code of its own (a chart): it
+// draws itself into a rectangle given in the device's units.
+class PageDrawing
+{
+public:
+    virtual ~PageDrawing() = default;
+    virtual void draw(QPainter &painter, const QRectF &target) const = 0;
+};
+
 class RecordedPages final : public PagineStampabili
 {
 public:
     struct Item
     {
-        enum class Kind : std::uint8_t { Text, Line, Fill };
-        float x1 = 0, y1 = 0, x2 = 0, y2 = 0; // Text, Fill: the rectangle; Line: from (x1,y1) to (x2,y2)
+        enum class Kind : std::uint8_t { Text, Line, Fill, Drawing };
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0; // Text, Fill, Drawing: the rectangle; Line: from (x1,y1) to (x2,y2)
         QRgb color = 0xff000000;
-        std::int32_t text = -1;              // Text: index into the texts
+        std::int32_t text = -1;              // Text: index into the texts; Drawing: into the drawings
         std::uint16_t font = 0;
         std::uint16_t flags = 0;             // Text: Qt::AlignmentFlag and Qt::TextFlag values
         Kind kind = Kind::Text;
@@ -82,6 +92,9 @@ public:
     // A hairline: the thinnest line the device draws.
     void line(const QPointF &from, const QPointF &to, QRgb color = 0xff000000);
     void fill(const QRectF &mm, QRgb color);
+    // A drawing of its own in the rectangle; the pages share it with
+    // their copies.
+    void drawing(const QRectF &mm, std::shared_ptr<const PageDrawing> drawing);
 
     // Replaces a placeholder in every text recorded so far (values known
     // only at the end, such as the page count).
@@ -112,6 +125,7 @@ private:
     QSizeF m_pageMm;
     std::vector<FontSpec> m_fonts;
     std::vector<QString> m_texts;
+    std::vector<std::shared_ptr<const PageDrawing>> m_drawings;
     std::vector<std::vector<Item>> m_pages;
 };
 

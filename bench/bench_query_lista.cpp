@@ -33,6 +33,7 @@
 #include "query/UlmDataForm.h"
 #include "query/UlmIn1Form.h"
 
+#include "ATurno.h"
 #include "PlainFirebird.h"
 #include "WindowBench.h"
 
@@ -155,47 +156,6 @@ struct Finestra
     std::unique_ptr<query::TIBLQueryForm> form;
 };
 
-// Runs ours and the peer in turns (each going first every other time), times
-// both, and reports ours as the iteration's time, the peer and the ratio as
-// counters. Each returns a count that both must agree on.
-void aTurno(benchmark::State &state, const std::function<int()> &nostro, const std::function<int()> &plain,
-            const std::function<void()> &prepara = {})
-{
-    const int atteso = plain();
-    if (prepara)
-        prepara();
-    if (nostro() != atteso) {
-        state.SkipWithError("ours and the peer do not agree");
-        return;
-    }
-    double msNostro = 0, msPlain = 0;
-    std::int64_t giri = 0;
-    for (auto _ : state) {
-        double nostroMs = 0;
-        for (int turno = 0; turno < 2; ++turno) {
-            if ((turno == 0) == (giri % 2 == 0)) {
-                if (prepara)
-                    prepara();
-                QElapsedTimer t;
-                t.start();
-                benchmark::DoNotOptimize(nostro());
-                nostroMs = double(t.nsecsElapsed()) / 1e6;
-            } else {
-                QElapsedTimer t;
-                t.start();
-                benchmark::DoNotOptimize(plain());
-                msPlain += double(t.nsecsElapsed()) / 1e6;
-            }
-        }
-        msNostro += nostroMs;
-        ++giri;
-        state.SetIterationTime(nostroMs / 1000.0);
-    }
-    state.counters["count"] = atteso;
-    state.counters["plain_ms"] = msPlain / double(giri);
-    state.counters["ratio"] = msNostro / msPlain;
-}
-
 // ---------------------------------------------------------------- plain peers
 
 // A plain transaction on the peer's attachment; committed by the caller.
@@ -263,7 +223,7 @@ void BM_TipiListaCampi(benchmark::State &state)
     Finestra f;
     query::TIBFQuerForm &motore = *f.form->Motore();
     const std::vector<RigaCampo> &righe = f.lista;
-    aTurno(
+    bench::aTurno(
         state,
         [&] {
             motore.NuoveDescrizioni();
@@ -282,7 +242,7 @@ void BM_ListaTabelle(benchmark::State &state)
     Fixture &fx = fixture();
     db::Database database;
     database.attach(fx.path, kUser, kPassword);
-    aTurno(
+    bench::aTurno(
         state,
         [&] {
             query::TListTabForm scelta(nullptr, database);
@@ -313,7 +273,7 @@ void BM_MostraCampi(benchmark::State &state)
 {
     Finestra f;
     std::unique_ptr<query::TIBCamVisForm> d;
-    aTurno(
+    bench::aTurno(
         state,
         [&] {
             d->findChild<QAbstractButton *>(QStringLiteral("ButtonMostraCampi"))->click();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -323,6 +324,25 @@ private:
     QString m_path;
 };
 
+// Little-endian integers of the files' control structures (headers, block
+// heads, memo references).
+template <typename T>
+void putLe(char *p, T v)
+{
+    using U = std::make_unsigned_t<T>;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        p[i] = char((U(v) >> (8 * i)) & 0xff);
+}
+template <typename T>
+T getLe(const char *p)
+{
+    using U = std::make_unsigned_t<T>;
+    U v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v = U(v | (U(quint8(p[i])) << (8 * i)));
+    return T(v);
+}
+
 // The memo data of a table. The library writes the memo file's header block
 // when the table is created, but cannot reopen an existing memo file (it
 // overruns a buffer while listing the blocks), so the memo data is read and
@@ -429,24 +449,191 @@ public:
 private:
     static constexpr int kHeader2 = 9; // type, block count, length, modification number
 
-    template <typename T>
-    static void putLe(char *p, T v)
-    {
-        for (size_t i = 0; i < sizeof(T); ++i)
-            p[i] = char((v >> (8 * i)) & 0xff);
-    }
-    template <typename T>
-    static T getLe(const char *p)
-    {
-        T v = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            v = T(v | (T(quint8(p[i])) << (8 * i)));
-        return v;
-    }
-
     QFile m_file;
     qint64 m_nextBlock = 0;
     std::uint16_t m_mod = 0;
+};
+
+// Appends records to a table file a whole data block at a time: the library
+// rewrites the header and its block at every record. A data block is a
+// 6-byte head (next block, previous block, offset of its last record; block
+// numbers from 1, 0 for none) and the records one after the other, the rest
+// zero. Blocks are added at the end of the file and chained after the last
+// block; the header's counts are written when the writer finishes, so the
+// file reads as the library writes it.
+class BlockWriter
+{
+public:
+    BlockWriter(const QString &path, int recordSize) : m_path(path), m_recordSize(recordSize)
+    {
+        m_fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0)
+            throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        char head[kHeadSize];
+        if (!readAt(head, kHeadSize, 0))
+            throw invalid();
+        m_headerSize = getLe<std::uint16_t>(head + 0x02);
+        m_blockSize = int(quint8(head[0x05])) * 0x400;
+        m_records = getLe<std::uint32_t>(head + 0x06);
+        m_fileBlocks = getLe<std::uint16_t>(head + 0x0C);
+        m_firstBlock = getLe<std::uint16_t>(head + 0x0E);
+        m_lastBlock = getLe<std::uint16_t>(head + 0x10);
+        m_perBlock = (m_blockSize - kBlockHead) / m_recordSize;
+        if (getLe<std::uint16_t>(head) != m_recordSize || m_headerSize == 0 || m_perBlock < 1
+            || (m_fileBlocks == 0) != (m_lastBlock == 0))
+            throw invalid();
+        if (m_lastBlock > 0) {
+            // Go on in the last block while it has room.
+            QByteArray last(m_blockSize, '\0');
+            if (!readAt(last.data(), m_blockSize, blockOffset(m_lastBlock)))
+                throw invalid();
+            const int used = getLe<std::int16_t>(last.constData() + 4) / m_recordSize + 1;
+            if (used < 0 || used > m_perBlock)
+                throw invalid();
+            if (used < m_perBlock) {
+                m_current = std::move(last);
+                m_currentNumber = m_lastBlock;
+                m_currentUsed = used;
+            }
+        }
+    }
+    // Without finish() what was appended is still written out, silently.
+    ~BlockWriter()
+    {
+        if (m_fd < 0)
+            return;
+        if (m_currentNumber != 0 || !m_pending.isEmpty())
+            write();
+        ::close(m_fd);
+    }
+    BlockWriter(const BlockWriter &) = delete;
+    BlockWriter &operator=(const BlockWriter &) = delete;
+
+    void append(const char *record, const QString &tableName)
+    {
+        if (m_currentNumber == 0 || m_currentUsed == m_perBlock) {
+            if (m_fileBlocks >= 0xffff)
+                throw LocalTableError(msg("La tabella \"%1\" non può contenere altre righe").arg(tableName));
+            const int number = ++m_fileBlocks;
+            if (m_currentNumber != 0) {
+                putLe(m_current.data(), std::uint16_t(number));
+                if (!keep())
+                    throw writeError();
+            } else if (m_lastBlock != 0) {
+                // The full last block of an earlier write gets its next block.
+                char next[2];
+                putLe(next, std::uint16_t(number));
+                if (!writeAt(next, 2, blockOffset(m_lastBlock)))
+                    throw writeError();
+            }
+            m_current = QByteArray(m_blockSize, '\0');
+            putLe(m_current.data() + 2, std::uint16_t(m_currentNumber != 0 ? m_currentNumber : m_lastBlock));
+            m_currentNumber = number;
+            m_currentUsed = 0;
+            m_lastBlock = number;
+            if (m_firstBlock == 0)
+                m_firstBlock = number;
+        }
+        std::memcpy(m_current.data() + kBlockHead + m_currentUsed * m_recordSize, record, size_t(m_recordSize));
+        ++m_currentUsed;
+        putLe(m_current.data() + 4, std::int16_t((m_currentUsed - 1) * m_recordSize));
+        ++m_records;
+        if (m_pending.size() >= kPendingBytes && !flushPending())
+            throw writeError();
+    }
+
+    // Writes what is left and the header's counts; throws when it could not.
+    void finish()
+    {
+        if (!write())
+            throw writeError();
+    }
+
+private:
+    static constexpr int kHeadSize = 0x58;
+    static constexpr int kBlockHead = 6;
+    static constexpr qsizetype kPendingBytes = 1 << 20;
+
+    // The current block goes out: with the blocks that follow it on disk, or
+    // on its own when it lies elsewhere (the last block of an older write).
+    bool keep()
+    {
+        if (!m_pending.isEmpty() && m_pendingFirst + m_pending.size() / m_blockSize != m_currentNumber
+            && !flushPending())
+            return false;
+        if (m_pending.isEmpty())
+            m_pendingFirst = m_currentNumber;
+        m_pending += m_current;
+        return true;
+    }
+    bool write()
+    {
+        if (m_currentNumber != 0 && !keep())
+            return false;
+        m_currentNumber = 0;
+        if (!flushPending())
+            return false;
+        char counts[12];
+        putLe(counts, std::uint32_t(m_records));
+        putLe(counts + 4, std::uint16_t(m_fileBlocks)); // next block to use
+        putLe(counts + 6, std::uint16_t(m_fileBlocks)); // blocks in the file
+        putLe(counts + 8, std::uint16_t(m_firstBlock));
+        putLe(counts + 10, std::uint16_t(m_lastBlock));
+        char largest[2];
+        putLe(largest, std::uint16_t(m_fileBlocks));
+        return writeAt(counts, 12, 0x06) && writeAt(largest, 2, 0x3A);
+    }
+
+    bool flushPending()
+    {
+        if (m_pending.isEmpty())
+            return true;
+        const bool ok = writeAt(m_pending.constData(), m_pending.size(), blockOffset(m_pendingFirst));
+        m_pendingFirst += int(m_pending.size() / m_blockSize);
+        m_pending.clear();
+        return ok;
+    }
+
+    qint64 blockOffset(int number) const { return qint64(m_headerSize) + qint64(number - 1) * m_blockSize; }
+
+    bool readAt(char *data, qsizetype size, qint64 offset)
+    {
+        return ::pread(m_fd, data, size_t(size), offset) == size;
+    }
+    bool writeAt(const char *data, qsizetype size, qint64 offset)
+    {
+        while (size > 0) {
+            const ssize_t n = ::pwrite(m_fd, data, size_t(size), offset);
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= n;
+            offset += n;
+        }
+        return true;
+    }
+    LocalTableError writeError() const
+    {
+        return LocalTableError(msg("Errore nella scrittura della tabella \"%1\": %2")
+                                   .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    LocalTableError invalid() const { return LocalTableError(msg("Il file \"%1\" non è una tabella valida").arg(m_path)); }
+
+    QString m_path;
+    int m_fd = -1;
+    int m_recordSize;
+    int m_headerSize = 0;
+    int m_blockSize = 0;
+    int m_perBlock = 0;
+    qint64 m_records = 0;
+    int m_fileBlocks = 0;
+    int m_firstBlock = 0;
+    int m_lastBlock = 0;
+    QByteArray m_current;
+    int m_currentNumber = 0;
+    int m_currentUsed = 0;
+    QByteArray m_pending;
+    int m_pendingFirst = 0;
 };
 
 // Writes the table file (and its memo file) anew, with no rows; the caller holds the lock.
@@ -480,8 +667,11 @@ struct LocalTable::Impl
     int rowCount = 0;
     int recordSize = 0;
     bool hasBlobs = false;
-    std::unique_ptr<PxFile> writer;
+    std::unique_ptr<BlockWriter> writer;
     std::unique_ptr<MemoFile> memoWriter;
+    // Turns values into record bytes; no file.
+    std::unique_ptr<PxFile> encoder;
+    QByteArray record;
 
     bool isOpen() const { return lock != Lock::None; }
 
@@ -518,7 +708,7 @@ struct LocalTable::Impl
 
     void closeWriter()
     {
-        std::unique_ptr<PxFile> w = std::move(writer);
+        std::unique_ptr<BlockWriter> w = std::move(writer);
         std::unique_ptr<MemoFile> m = std::move(memoWriter);
         const bool memoOk = !m || m->close();
         if (w)
@@ -902,20 +1092,19 @@ void LocalTable::appendRow(const std::vector<Value> &values)
     if (values.size() != d->columns.size())
         throw LocalTableError(msg("Numero di valori errato per la tabella \"%1\"").arg(m_tableName));
     if (!d->writer) {
-        auto writer = std::make_unique<PxFile>();
-        writer->open(filePath(), true);
+        auto writer = std::make_unique<BlockWriter>(filePath(), d->recordSize);
         if (d->hasBlobs) {
             auto memo = std::make_unique<MemoFile>();
             memo->open(companionPath(filePath(), "MB"), true);
             d->memoWriter = std::move(memo);
         }
         d->writer = std::move(writer);
+        if (!d->encoder)
+            d->encoder = std::make_unique<PxFile>();
+        d->record.resize(d->recordSize);
     }
-    pxdoc_t *doc = d->writer->doc();
-    QByteArray record(d->recordSize, '\0');
-    d->encode(doc, d->memoWriter.get(), record.data(), values);
-    if (PX_put_record(doc, record.data()) < 0)
-        throw d->writer->failure(msg("Impossibile aggiungere una riga alla tabella \"%1\"").arg(m_tableName));
+    d->encode(d->encoder->doc(), d->memoWriter.get(), d->record.data(), values);
+    d->writer->append(d->record.constData(), m_tableName);
     ++d->rowCount;
 }
 

@@ -1,5 +1,9 @@
 #include "dbutil/TextRoutines.h"
 
+#include "platform/Format.h"
+
+#include <algorithm>
+
 namespace melvorn::dbutil {
 
 QString RiempiASinistra(const QString &S, int Len, QChar Ch)
@@ -107,6 +111,76 @@ int CifreInIntero(const QString &S)
     bool ok = false;
     const int value = digits.toInt(&ok);
     return ok ? value : 0;
+}
+
+namespace {
+
+bool fineRiga(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
+// The length of the line end at i: CR LF 2, a lone CR or LF 1, else 0.
+int lunghezzaACapo(const QString &t, qsizetype i)
+{
+    if (i >= t.size() || !fineRiga(t[i]))
+        return 0;
+    return t[i] == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n') ? 2 : 1;
+}
+
+} // namespace
+
+int LunghezzaParola(const QString &Testo, int Inizio, int Larghezza)
+{
+    int n = 0;
+    for (qsizetype i = std::max(0, Inizio); i < Testo.size() && n < Larghezza; ++i, ++n)
+        if (Testo[i] == QLatin1Char(' ') || fineRiga(Testo[i]))
+            break;
+    return n;
+}
+
+int SpezzaRiga(const QString &Testo, QString &Riga, int Inizio, int Larghezza)
+{
+    Riga.clear();
+    Larghezza = std::max(1, Larghezza);
+    qsizetype i = std::max(0, Inizio);
+    const qsizetype inizio = i;
+    while (i < Testo.size()) {
+        if (const int acapo = lunghezzaACapo(Testo, i)) {
+            i += acapo;
+            break;
+        }
+        if (Testo[i] == QLatin1Char(' ')) {
+            // The blank stays only when the next word still fits after it;
+            // one that does not fit ends the line, or is dropped before it starts.
+            if (Riga.size() + 1 + LunghezzaParola(Testo, int(i + 1), Larghezza) > Larghezza) {
+                ++i;
+                if (Riga.isEmpty())
+                    continue;
+                break;
+            }
+        } else if (Riga.size() >= Larghezza) {
+            break;
+        }
+        Riga += Testo[i++];
+    }
+    return int(i - inizio);
+}
+
+QString AllineaADestra(const QString &Testo, int Larghezza)
+{
+    if (Larghezza <= 0)
+        return {};
+    if (Testo.size() >= Larghezza)
+        return Testo.left(Larghezza);
+    return QString(Larghezza - Testo.size(), QLatin1Char(' ')) + Testo;
+}
+
+QString FormattaIntero(double Valore)
+{
+    return Valore == 0 ? QString() : format::formatN(Valore, 0);
+}
+
+QString FormattaImporto(double Valore, bool MostraZero)
+{
+    return Valore == 0 && !MostraZero ? QString() : format::formatN(Valore, 2);
 }
 
 } // namespace melvorn::dbutil

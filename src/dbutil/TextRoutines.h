@@ -34,4 +34,28 @@ QString ConvertiDateSQL(const QString &Testo);
 // too many to fit an int).
 int CifreInIntero(const QString &S);
 
+// Wrapping text into lines of a width (printing, export, the query's
+// one-record view).
+//
+// The next line of Testo from position Inizio (0-based), at most Larghezza
+// characters, goes into Riga; returns how many characters of Testo it took.
+// A line ends at the end of the text or at a line end (CR LF, LF or CR, each
+// taken whole and not copied); at a blank when the next word would not fit
+// in the width any more (the blank is taken, not copied); or when the line
+// is full (a blank or line end right after it is taken with it). A word
+// longer than the width is cut; a blank that does not fit at the start of
+// a line is dropped. Returns 0 at the end of the text.
+int SpezzaRiga(const QString &Testo, QString &Riga, int Inizio, int Larghezza);
+// How many characters of the word that starts at Inizio (up to a blank, a
+// line end or the end of the text), at most Larghezza.
+int LunghezzaParola(const QString &Testo, int Inizio, int Larghezza);
+// Blanks on the left up to the width; a longer text keeps its first
+// Larghezza characters; a width of 0 or less gives the empty text.
+QString AllineaADestra(const QString &Testo, int Larghezza);
+// "%.0n": grouped digits, no decimals ("1.234"); zero gives the empty text.
+QString FormattaIntero(double Valore);
+// "%.2n": grouped digits, two decimals ("1.234,40"); zero gives the empty
+// text unless MostraZero ("0,00").
+QString FormattaImporto(double Valore, bool MostraZero = false);
+
 } // namespace melvorn::dbutil

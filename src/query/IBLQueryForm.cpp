@@ -2,15 +2,20 @@
 
 #include "context/TabXForm.h"
 #include "dbutil/DbError.h"
+#include "dbutil/TextRoutines.h"
 #include "dbutil/Transaction.h"
 #include "dialogs/DesktopCenter.h"
 #include "dialogs/EditData.h"
+#include "dialogs/MostraMemoForm.h"
 #include "dialogs/QRaggruppamentiForm.h"
 #include "platform/Colori.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "query/ApriQuery.h"
 #include "query/BloccaQForm.h"
+#include "query/CalcSommaForm.h"
+#include "query/CodiciRaggruppa.h"
 #include "query/EditCondForm.h"
 #include "query/ElabAvanForm.h"
 #include "query/EliminaForm.h"
@@ -20,10 +25,13 @@
 #include "query/IBFQuerForm.h"
 #include "query/ListaCampi.h"
 #include "query/ModificaLista.h"
+#include "query/OrdETotForm.h"
 #include "query/Protetto.h"
+#include "query/RaggMesiForm.h"
 #include "query/RangeForm.h"
 #include "query/RispostaModel.h"
 #include "query/RispostaQuery.h"
+#include "query/SommaForm.h"
 #include "query/UlmDataForm.h"
 #include "query/UlmIn1Form.h"
 
@@ -31,6 +39,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -129,6 +138,54 @@ int LarghezzaPixel(const QWidget *w, int caratteri)
 {
     return std::max(1, caratteri) * w->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 6;
 }
+
+// The one-record view as the answer grid shows it: the rows of TabRecTmp
+// (NomeCampo, Dato), titles cut to the fields' widths.
+class ModelloRecord final : public QAbstractTableModel
+{
+public:
+    ModelloRecord(const db::MemTable &Tabella, const int &LarghezzaDato, QObject *parent)
+        : QAbstractTableModel(parent), m_tabella(Tabella), m_larghezzaDato(LarghezzaDato)
+    {
+    }
+
+    void Aggiorna()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    int Larghezza(int campo) const { return campo == 0 ? m_tabella.fieldDef(0).size : m_larghezzaDato; }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_tabella.rowCount(); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_tabella.fieldCount();
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+            return {};
+        return db::displayText(m_tabella.value(index.row(), index.column()));
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= columnCount())
+            return {};
+        const QString nome = m_tabella.fieldDef(section).name;
+        return nome.size() > Larghezza(section) ? nome.left(Larghezza(section)) : nome;
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+private:
+    const db::MemTable &m_tabella;
+    const int &m_larghezzaDato;
+};
+
+// Memo lines of the one-record view: pieces of at most this many characters.
+constexpr int kLarghezzaDato = 100;
 
 } // namespace
 
@@ -269,21 +326,46 @@ void TIBLQueryForm::CostruisciFinestra()
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto *barra = new QHBoxLayout(Panel2);
     barra->setContentsMargins(4, 4, 4, 4);
-    for (const auto &[nome, testo] : {std::pair{"ButtonGrafico", "&Grafico"}, std::pair{"ButtonStampa", "&Stampa"},
-                                      std::pair{"ButtonEsporta", "&Esporta"}})
-        barra->addWidget(pulsante(Panel2, nome, testo));
-    auto *font = new QToolButton(Panel2);
-    font->setObjectName(QStringLiteral("ButtonFont"));
-    font->setText(QStringLiteral("Aa"));
-    font->setToolTip(QStringLiteral("Carattere"));
-    font->setEnabled(false);
-    barra->addWidget(font);
+    const auto glifo = [this](const char *nome, const char *testo, const char *suggerimento) {
+        auto *b = new QToolButton(Panel2);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setText(QString::fromUtf8(testo));
+        b->setToolTip(QString::fromUtf8(suggerimento));
+        b->setEnabled(false);
+        return b;
+    };
+    QPushButton *numero = pulsante(Panel2, "ButtonNumeroRecord", "N.Rec.");
+    QPushButton *somma = pulsante(Panel2, "ButtonSomma", "So&mma");
+    QPushButton *ordTot = pulsante(Panel2, "ButtonOrdTot", "&Ord./Tot.");
+    QPushButton *grafico = pulsante(Panel2, "ButtonGrafico", "&Grafico");
+    QPushButton *stampa = pulsante(Panel2, "ButtonStampa", "&Stampa");
+    QPushButton *esporta = pulsante(Panel2, "ButtonEsporta", "&Esporta");
+    QToolButton *carattere = glifo("ButtonFont", "Aa", "Carattere");
+    QToolButton *cappotta = glifo("ButtonCappotta", "\u25A4", "Vista record singolo");
     QPushButton *ritorna = pulsante(Panel2, "ButtonRitornaQuery", "&Ritorna a Query");
-    barra->addWidget(ritorna);
-    barra->addStretch(1);
     QPushButton *chiudiRisposta = pulsante(Panel2, "ButtonChiudiRisposta", "&Chiudi");
-    barra->addWidget(chiudiRisposta);
-    m_comandiRisposta = {ritorna, chiudiRisposta};
+    auto *chiudi2 = pulsante(Panel2, "ButtonChiudi2", "&Chiudi");
+    ButtonChiudi2 = chiudi2;
+    for (QWidget *w : std::initializer_list<QWidget *>{numero, somma, ordTot, grafico, stampa, esporta, carattere,
+                                                       cappotta, ritorna, chiudiRisposta})
+        barra->addWidget(w);
+    barra->addStretch(1);
+    barra->addWidget(chiudi2);
+    chiudi2->hide();
+    m_comandiRisposta = {numero, somma, ordTot, carattere, cappotta, ritorna, chiudiRisposta, chiudi2};
+    m_comandiElenco = {somma, ordTot, esporta, grafico, ritorna};
+    const struct
+    {
+        QAbstractButton *pulsante;
+        Comando comando;
+    } comandiRisposta[] = {
+        {numero, &TIBLQueryForm::ButtonNumeroRecordClick}, {somma, &TIBLQueryForm::ButtonSommaClick},
+        {ordTot, &TIBLQueryForm::ButtonOrdTotClick},       {carattere, &TIBLQueryForm::ButtonFontClick},
+        {cappotta, &TIBLQueryForm::ButtonCappottaClick},
+    };
+    for (const auto &c : comandiRisposta)
+        connect(c.pulsante, &QAbstractButton::clicked, this,
+                [this, comando = c.comando] { Protetto(this, [&] { (this->*comando)(); }); });
     Panel2->hide();
 
     // Panel1: the answer's keys.
@@ -325,21 +407,41 @@ void TIBLQueryForm::CostruisciFinestra()
     DBGrid2 = new QTableView(Panel5);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     m_modelloRisposta = new TRispostaModel(*m_risposta, DBGrid2);
+    m_modelloRisposta->SetTipoRaggruppamento(
+        [this](int campo) { return m_motore ? m_motore->TipoRaggruppamento(campo) : 0; });
+    m_modelloRecord = new ModelloRecord(TabRecTmp, LarghezzaDato, DBGrid2);
     DBGrid2->setModel(m_modelloRisposta);
     DBGrid2->verticalHeader()->hide();
-    DBGrid2->horizontalHeader()->setSectionsMovable(true);
     DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid2->installEventFilter(this);
     DBGrid2->hide();
     griglie->addWidget(DBGrid2);
+    connect(m_risposta, &TRispostaQuery::StrutturaCambiata, this, [this] { LarghezzeColonne(); });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addAction(QStringLiteral("Precedente"))->setShortcut(QKeySequence(Qt::Key_F11));
-    PopupMenu1->addAction(QStringLiteral("Successiva"))->setShortcut(QKeySequence(Qt::Key_F12));
-    PopupMenu1->addAction(QStringLiteral("Copia Sql nel clipboard"));
-    PopupMenu1->addAction(QStringLiteral("Inserisci somma con raggruppamento corrente"));
-    for (QAction *a : PopupMenu1->actions())
-        a->setEnabled(false);
+    const struct
+    {
+        const char *testo;
+        Qt::Key tasto;
+        Comando comando;
+    } vociLista[] = {
+        {"Precedente", Qt::Key_F11, &TIBLQueryForm::PopupPrecedenteClick},
+        {"Successiva", Qt::Key_F12, &TIBLQueryForm::PopupSuccessivaClick},
+        {"Copia Sql nel clipboard", Qt::Key_unknown, &TIBLQueryForm::CopiaSqlClipboard},
+        {"Inserisci somma con raggruppamento corrente", Qt::Key_unknown, &TIBLQueryForm::InserisciSommaRaggruppata},
+    };
+    for (const auto &v : vociLista) {
+        QAction *a = PopupMenu1->addAction(QString::fromUtf8(v.testo));
+        // Shown beside the item; released, the key clicks it (TastoLista).
+        if (v.tasto != Qt::Key_unknown)
+            a->setShortcut(QKeySequence(v.tasto));
+        connect(a, &QAction::triggered, this, [this, comando = v.comando] {
+            // The field list's commands: the answer view has its own.
+            if (!Panel4->isHidden())
+                Protetto(this, [&] { (this->*comando)(); });
+        });
+    }
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         if (PopupListaAttivo)
@@ -347,6 +449,8 @@ void TIBLQueryForm::CostruisciFinestra()
     });
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    connect(PopupMenu2, &QMenu::triggered, this,
+            [this](QAction *voce) { Protetto(this, [&] { MostraCampoMemo(voce->data().toInt()); }); });
     DBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid2, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         if (!PopupMenu2->isEmpty())
@@ -367,6 +471,9 @@ void TIBLQueryForm::CostruisciFinestra()
     connect(chiudi, &QPushButton::clicked, this, &TIBLQueryForm::ButtonChiudiClick);
     connect(ritorna, &QPushButton::clicked, this, &TIBLQueryForm::ButtonRitornaQueryClick);
     connect(chiudiRisposta, &QPushButton::clicked, this, &TIBLQueryForm::ButtonChiudiClick);
+    connect(chiudi2, &QPushButton::clicked, this, &TIBLQueryForm::ButtonChiudiClick);
+    // A column moved on screen: the print project no longer matches.
+    connect(DBGrid2->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { FileLSTValido = false; });
 
     SettaggioControlli();
     dialogs::CentraSulDesktop(this);
@@ -389,6 +496,9 @@ void TIBLQueryForm::SettaggioControlli()
         b->setEnabled(lista);
     for (QAbstractButton *b : m_comandiRisposta)
         b->setEnabled(risposta);
+    if (m_vistaRecord)
+        for (QAbstractButton *b : m_comandiElenco)
+            b->setEnabled(false);
 }
 
 void TIBLQueryForm::FormActivate()
@@ -498,6 +608,11 @@ bool TIBLQueryForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == Panel5 && e->type() == QEvent::Resize)
         Panel5Resize();
+    if (watched == DBGrid2) {
+        if (e->type() == QEvent::KeyPress && TastoRisposta(static_cast<QKeyEvent *>(e)))
+            return true;
+        return QDialog::eventFilter(watched, e);
+    }
     // The cell editor keeps the keys it is released on: the window sees them first.
     if (watched != Panel5 && e->type() == QEvent::KeyRelease && TastoLista(static_cast<QKeyEvent *>(e)))
         return true;
@@ -511,6 +626,8 @@ void TIBLQueryForm::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    if (TastoRisposta(e))
+        return;
     QDialog::keyPressEvent(e);
 }
 
@@ -532,8 +649,11 @@ bool TIBLQueryForm::TastoLista(QKeyEvent *e)
     case Qt::Key_F5: comando = &TIBLQueryForm::InserisciNomeCampo; break;
     case Qt::Key_F6: comando = &TIBLQueryForm::InserisciRange; break;
     case Qt::Key_F7: comando = &TIBLQueryForm::InserisciFormule; break;
+    case Qt::Key_F8: comando = &TIBLQueryForm::RaggruppaMesi; break;
     case Qt::Key_F9: comando = &TIBLQueryForm::EditorCondizione; break;
     case Qt::Key_F10: comando = &TIBLQueryForm::InserisciValore; break;
+    case Qt::Key_F11: comando = &TIBLQueryForm::PopupPrecedenteClick; break;
+    case Qt::Key_F12: comando = &TIBLQueryForm::PopupSuccessivaClick; break;
     default: return false;
     }
     e->accept();
@@ -754,6 +874,373 @@ void TIBLQueryForm::AzioneAvanzata(const QString &Azione)
         CampiVisibili();
     else if (Azione == QLatin1String("BloccaQuery"))
         BloccaQuery();
+    else if (Azione == QLatin1String("QueryAffiancata"))
+        AggiungiUnioneQuery();
+    else if (Azione == QLatin1String("TogliQueryAffiancata")) {
+        if (messages::confirmOkCancel(QStringLiteral("Elimino l'ultima query affiancata?"), {}, this))
+            EliminaUltimaQueryAffiancata();
+    } else if (Azione == QLatin1String("PassaPrecedente") || Azione == QLatin1String("PassaSuccessiva")
+               || Azione == QLatin1String("EliminaSuccessiva")) {
+        AzioneArchivio(Azione);
+    }
+}
+
+void TIBLQueryForm::AzioneArchivio(const QString &)
+{
+    // Successive queries live in the stored-query archive only.
+    if (!Archivio.Attivo) {
+        messages::warning(QStringLiteral("Operazione possibile solo in modalità Archivio Storico"), {}, this);
+        return;
+    }
+}
+
+void TIBLQueryForm::AggiungiUnioneQuery()
+{
+    const QModelIndex posizione = DBGrid1->currentIndex();
+    bool aggiunta = false;
+    {
+        TListaCampi::Caricamento caricamento(*m_lista);
+        aggiunta = query::AggiungiUnioneQuery(*m_lista, m_nomeTabella);
+    }
+    if (!aggiunta) {
+        messages::warning(QStringLiteral("Selezionare almeno un campo da visualizzare!"), {}, this);
+        return;
+    }
+    DBGrid1->setCurrentIndex(posizione);
+    Affiancata = true;
+}
+
+void TIBLQueryForm::EliminaUltimaQueryAffiancata()
+{
+    TListaCampi::Caricamento caricamento(*m_lista);
+    Affiancata = query::EliminaUltimaQueryAffiancata(*m_lista);
+}
+
+void TIBLQueryForm::RaggruppaMesi()
+{
+    const int riga = RigaDiCampoCorrente();
+    if (riga < 0 || Bloccata)
+        return;
+    const QStringList date = CampiData(*m_motore, m_lista->TutteLeRighe());
+    DBGrid1->setCurrentIndex(m_lista->index(riga, TListaCampi::ColCondizione));
+    TRaggMesiForm mesi(this, date);
+    mesi.exec();
+    if (mesi.Risultato == 1)
+        m_lista->ScriviCondizione(riga, mesi.Testo);
+}
+
+void TIBLQueryForm::InserisciSommaRaggruppata()
+{
+    PostaModifica();
+    QString campo, titolo;
+    {
+        TCalcSommaForm somma(this, m_nomeTabella, m_tr);
+        somma.exec();
+        if (somma.Risultato != 1)
+            return;
+        campo = somma.ComboCampo->currentText();
+        titolo = somma.EditSomma->text();
+    }
+    for (int i = 0; i < m_lista->Righe(); ++i) {
+        if (m_lista->Riga(i).Nome == campo) {
+            m_lista->ScriviCondizione(i, QStringLiteral("(Calc (Sum(") + campo + QStringLiteral(")) as ") + titolo
+                                             + QLatin1Char(')'));
+            return;
+        }
+    }
+}
+
+void TIBLQueryForm::CopiaSqlClipboard()
+{
+    if (!m_motore)
+        return;
+    PostaModifica();
+    m_motore->SoloCostruzione = true;
+    if (!m_motore->TestQueryCollegate(*m_lista, Archivio.Nome))
+        return;
+    if (!m_motore->EseguiInterrogazione(LivelloSuccessiva, *m_lista, m_nomeTabella, *m_risposta, Affiancata, Archivio))
+        return;
+    if (m_motore->exec() == 1)
+        messages::information(QStringLiteral("Script SQL copiato!"), {}, this);
+}
+
+void TIBLQueryForm::PopupPrecedenteClick()
+{
+    // Without the archive there is no previous query: the window closes.
+    if (!Archivio.Attivo)
+        ButtonChiudiClick();
+}
+
+void TIBLQueryForm::PopupSuccessivaClick()
+{
+    // Without the archive there is no successive query: the query runs.
+    if (!Archivio.Attivo)
+        ButtonEseguiInterrogazioneClick();
+}
+
+// ---------------------------------------------------------------- the answer view
+
+bool TIBLQueryForm::TastoRisposta(QKeyEvent *e)
+{
+    if (Panel2->isHidden() || !m_motore)
+        return false;
+    Comando comando = nullptr;
+    switch (e->key()) {
+    case Qt::Key_F3: comando = &TIBLQueryForm::NascondiCampo; break;
+    case Qt::Key_F4: comando = &TIBLQueryForm::AspettoBase; break;
+    case Qt::Key_F5: comando = &TIBLQueryForm::CambiaRaggruppamento; break;
+    case Qt::Key_F7: comando = &TIBLQueryForm::ButtonCappottaClick; break;
+    default: return false;
+    }
+    e->accept();
+    if (!e->isAutoRepeat())
+        Protetto(this, [&] { (this->*comando)(); });
+    return true;
+}
+
+int TIBLQueryForm::CampoCorrente() const
+{
+    const int campo = DBGrid2->currentIndex().column();
+    return campo >= 0 && campo < m_risposta->FieldCount() ? campo : -1;
+}
+
+void TIBLQueryForm::NascondiCampo()
+{
+    if (m_vistaRecord)
+        return;
+    int visibili = 0;
+    for (int c = 0; c < m_modelloRisposta->columnCount(); ++c)
+        visibili += DBGrid2->isColumnHidden(c) ? 0 : 1;
+    const int campo = CampoCorrente();
+    // The last visible column stays.
+    if (visibili <= 1 || campo < 0)
+        return;
+    DBGrid2->setColumnHidden(campo, true);
+    FileLSTValido = false;
+}
+
+void TIBLQueryForm::AspettoBase()
+{
+    if (m_vistaRecord)
+        return;
+    FileLSTValido = false;
+    m_risposta->Close();
+    m_risposta->Open();
+}
+
+void TIBLQueryForm::CambiaRaggruppamento()
+{
+    if (m_vistaRecord)
+        return;
+    const int campo = CampoCorrente();
+    if (campo < 0)
+        return;
+    const int tipo = (m_motore->TipoRaggruppamento(campo) + 1) % 3;
+    m_motore->AggTipoRaggruppamento(campo, QChar(u'0' + tipo));
+    FileLSTValido = false;
+    DBGrid2->viewport()->update();
+}
+
+void TIBLQueryForm::ButtonNumeroRecordClick()
+{
+    m_risposta->CaricaTutto();
+    messages::information(QStringLiteral("Numero record presenti: ")
+                              + format::formatFloat(QStringLiteral(",0"), m_risposta->RecordCount()),
+                          {}, this);
+}
+
+void TIBLQueryForm::ButtonSommaClick()
+{
+    TSommaForm somma(this, m_ditta, m_directoryBin, m_directoryLavoro, *m_risposta);
+    somma.setFont(font());
+    somma.exec();
+}
+
+void TIBLQueryForm::LarghezzeColonne()
+{
+    // As wide as the display width in digits, or as the title.
+    const int cifra = DBGrid2->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const QFontMetrics titoli(DBGrid2->horizontalHeader()->font());
+    QAbstractItemModel *modello = DBGrid2->model();
+    for (int c = 0; c < modello->columnCount(); ++c) {
+        const int larghezza = m_vistaRecord ? static_cast<ModelloRecord *>(m_modelloRecord)->Larghezza(c)
+                                            : m_modelloRisposta->Larghezza(c);
+        DBGrid2->setColumnWidth(c, std::max(larghezza * cifra + 4,
+                                            titoli.horizontalAdvance(modello->headerData(c, Qt::Horizontal).toString()) + 12));
+    }
+}
+
+void TIBLQueryForm::SalvaAspetto()
+{
+    TabAspRTmp.emptyTable();
+    QHeaderView *intestazione = DBGrid2->horizontalHeader();
+    for (int campo = 0; campo < m_risposta->FieldCount(); ++campo) {
+        TabAspRTmp.append();
+        TabAspRTmp.setValue(QStringLiteral("NCampo"), campo + 1);
+        TabAspRTmp.setValue(QStringLiteral("NomeCampo"), m_risposta->FieldName(campo));
+        TabAspRTmp.setValue(QStringLiteral("Dim"), m_modelloRisposta->Larghezza(campo));
+        TabAspRTmp.setValue(QStringLiteral("Vis"), DBGrid2->isColumnHidden(campo) ? 0 : 1);
+        TabAspRTmp.setValue(QStringLiteral("Pos"), intestazione->visualIndex(campo));
+        TabAspRTmp.setValue(QStringLiteral("Raggruppa"),
+                            size_t(campo) < m_motore->Raggruppa.size() ? m_motore->Raggruppa[size_t(campo)] : 0);
+        TabAspRTmp.post();
+    }
+}
+
+void TIBLQueryForm::RipristinaAspetto()
+{
+    const int campi = std::min(TabAspRTmp.rowCount(), m_risposta->FieldCount());
+    QHeaderView *intestazione = DBGrid2->horizontalHeader();
+    std::vector<std::pair<int, int>> posti; // (place on screen, column)
+    for (int r = 0; r < campi; ++r) {
+        const int campo = int(TabAspRTmp.value(r, QStringLiteral("NCampo")).toInt64()) - 1;
+        if (campo < 0 || campo >= m_risposta->FieldCount())
+            continue;
+        const QString nome = TabAspRTmp.value(r, QStringLiteral("NomeCampo")).toString();
+        const int dim = int(TabAspRTmp.value(r, QStringLiteral("Dim")).toInt64());
+        if (nome.size() > dim)
+            m_modelloRisposta->SetEtichetta(campo, nome.left(dim));
+        m_modelloRisposta->SetLarghezza(campo, dim);
+        DBGrid2->setColumnHidden(campo, TabAspRTmp.value(r, QStringLiteral("Vis")).toInt64() != 1);
+        posti.emplace_back(int(TabAspRTmp.value(r, QStringLiteral("Pos")).toInt64()), campo);
+    }
+    LarghezzeColonne();
+    std::sort(posti.begin(), posti.end());
+    for (const auto &[posto, campo] : posti)
+        intestazione->moveSection(intestazione->visualIndex(campo), std::clamp(posto, 0, intestazione->count() - 1));
+}
+
+void TIBLQueryForm::ButtonOrdTotClick()
+{
+    if (m_vistaRecord)
+        return;
+    FileLSTValido = false;
+    SalvaAspetto();
+    int risultato = 2;
+    {
+        TOrdETotForm ordTot(this, *m_risposta, m_motore->Raggruppa);
+        ordTot.setFont(font());
+        ordTot.exec();
+        risultato = ordTot.Risultato;
+    }
+    if (risultato == 1) {
+        DBGrid2->setUpdatesEnabled(false);
+        // A key the database cannot use leaves the answer closed, with its error.
+        Protetto(this, [this] {
+            const QStringList ordinamento = RigheOrderBy(m_motore->Raggruppa);
+            if (!ordinamento.isEmpty() || m_motore->OrderByAggiunto) {
+                m_risposta->Close();
+                if (m_motore->OrderByAggiunto)
+                    TogliOrderBy(m_risposta->SQL());
+                m_risposta->SQL() << ordinamento;
+                m_motore->OrderByAggiunto = !ordinamento.isEmpty();
+            }
+            m_risposta->Open();
+        });
+        DBGrid2->setUpdatesEnabled(true);
+    }
+    RipristinaAspetto();
+    DBGrid2->viewport()->update();
+}
+
+void TIBLQueryForm::ButtonFontClick()
+{
+    QFontDialog dialogo(FontDialogo, this);
+    dialogo.setObjectName(QStringLiteral("FontDialog1"));
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    FontDialogo = dialogo.selectedFont();
+    DBGrid2->setFont(FontDialogo);
+    DBGrid2->horizontalHeader()->setFont(FontDialogo);
+    FileLSTValido = false;
+}
+
+void TIBLQueryForm::ButtonCappottaClick()
+{
+    FileLSTValido = false;
+    if (m_vistaRecord)
+        NascondiVistaRecord();
+    else
+        MostraVistaRecord();
+}
+
+void TIBLQueryForm::MostraVistaRecord()
+{
+    TabRecTmp.emptyTable();
+    m_lunghezzaDato = 0;
+    const int riga = std::max(0, DBGrid2->currentIndex().row());
+    const bool conRiga = riga < m_risposta->RecordCount();
+    auto aggiungi = [this](const QString &nome, const QString &dato) {
+        TabRecTmp.append();
+        TabRecTmp.setValue(0, nome);
+        TabRecTmp.setValue(1, dato);
+        TabRecTmp.post();
+        m_lunghezzaDato = std::max(m_lunghezzaDato, int(dato.size()));
+    };
+    // Visible columns in the order the user sees them.
+    QHeaderView *intestazione = DBGrid2->horizontalHeader();
+    for (int posto = 0; posto < intestazione->count(); ++posto) {
+        const int campo = intestazione->logicalIndex(posto);
+        if (campo < 0 || campo >= m_risposta->FieldCount() || DBGrid2->isColumnHidden(campo))
+            continue;
+        const QString nome = m_risposta->FieldName(campo);
+        const db::FieldKind kind = m_risposta->FieldKind(campo);
+        if (!conRiga) {
+            aggiungi(nome, QString());
+        } else if (kind == db::FieldKind::Memo || kind == db::FieldKind::Blob) {
+            const QString testo = m_risposta->TestoCampo(riga, campo);
+            QString pezzo;
+            int inizio = dbutil::SpezzaRiga(testo, pezzo, 0, kLarghezzaDato);
+            aggiungi(nome, pezzo);
+            while (inizio < testo.size()) {
+                inizio += dbutil::SpezzaRiga(testo, pezzo, inizio, kLarghezzaDato);
+                aggiungi(nome, pezzo);
+            }
+        } else {
+            aggiungi(nome, dbutil::ACapoInSpazi(
+                               TestoCella(*m_risposta, riga, campo, m_motore->TipoRaggruppamento(campo)).left(kLarghezzaDato)));
+        }
+    }
+    TabRecTmp.first();
+    m_intestazioneRisposta = intestazione->saveState();
+    m_vistaRecord = true;
+    static_cast<ModelloRecord *>(m_modelloRecord)->Aggiorna();
+    DBGrid2->setModel(m_modelloRecord);
+    Panel5Resize();
+    LarghezzeColonne();
+    DBGrid2->setCurrentIndex(m_modelloRecord->index(0, 0));
+    for (QAbstractButton *b : m_comandiElenco) {
+        b->hide();
+        b->setEnabled(false);
+    }
+    for (QLabel *tasto : m_tastiRisposta)
+        tasto->hide();
+    ButtonChiudi2->show();
+}
+
+void TIBLQueryForm::NascondiVistaRecord()
+{
+    m_vistaRecord = false;
+    DBGrid2->setModel(m_modelloRisposta);
+    DBGrid2->horizontalHeader()->restoreState(m_intestazioneRisposta);
+    for (QAbstractButton *b : m_comandiElenco)
+        b->show();
+    SettaggioControlli();
+    ButtonChiudi2->hide();
+    for (QLabel *tasto : m_tastiRisposta)
+        tasto->show();
+}
+
+void TIBLQueryForm::MostraCampoMemo(int Campo)
+{
+    if (m_vistaRecord || Campo < 0 || Campo >= m_risposta->FieldCount())
+        return;
+    const int riga = DBGrid2->currentIndex().row();
+    dialogs::TMostraMemoForm memo(this);
+    memo.setWindowIcon(windowIcon());
+    memo.setWindowTitle(QStringLiteral("Campo ") + m_risposta->FieldName(Campo));
+    memo.Memo->setPlainText(riga >= 0 && riga < m_risposta->RecordCount() ? m_risposta->TestoCampo(riga, Campo) : QString());
+    memo.exec();
 }
 
 void TIBLQueryForm::CampiVisibili()

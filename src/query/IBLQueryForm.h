@@ -10,6 +10,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QAbstractItemModel;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -55,8 +56,25 @@ public:
     QString FileIni;
     QString NomeRitornoRecord;
 
+    // Print state of the answer: the report project written last still
+    // matches the answer's layout and the print options; cleared by every
+    // change of the answer's look (hiding, moving, grouping, sorting and
+    // totals, the font, the one-record view).
+    bool FileLSTValido = false;
+    int TipoFileLST = 0;
+    // Width of the value column of the one-record view when printed.
+    int LarghezzaStampa = 100;
+
     TListaCampi &TabIntTmp() const { return *m_lista; }
     TRispostaQuery &TabRispTmp() const { return *m_risposta; }
+    // The one-record view (NomeCampo, Dato) while it is shown, and the
+    // length of its longest Dato.
+    bool VistaRecordSingolo() const { return m_vistaRecord; }
+    const db::MemTable &TabellaRecord() const { return TabRecTmp; }
+    int LunghezzaMassimaDato() const { return m_lunghezzaDato; }
+    // The answer's layout as "&Ord./Tot." saves it: NCampo, NomeCampo, Dim,
+    // Vis, Pos, Raggruppa.
+    const db::MemTable &AspettoRisposta() const { return TabAspRTmp; }
     // The engine; none once the window has closed.
     TIBFQuerForm *Motore() const { return m_motore.get(); }
     // The call context the window made for its user; none without user.
@@ -129,6 +147,36 @@ private:
     void AzioneAvanzata(const QString &Azione);
     void CampiVisibili();
     void BloccaQuery();
+    void AggiungiUnioneQuery();
+    void EliminaUltimaQueryAffiancata();
+    // The words of the stored-query archive.
+    void AzioneArchivio(const QString &Azione);
+    void RaggruppaMesi();
+    void InserisciSommaRaggruppata();
+    void CopiaSqlClipboard();
+    void PopupPrecedenteClick();
+    void PopupSuccessivaClick();
+
+    // The answer view.
+    // Acts on a key of the answer; false when it is none.
+    bool TastoRisposta(QKeyEvent *e);
+    // The answer column the grid's current cell is in; -1 when none.
+    int CampoCorrente() const;
+    void NascondiCampo();
+    void AspettoBase();
+    void CambiaRaggruppamento();
+    void ButtonNumeroRecordClick();
+    void ButtonSommaClick();
+    void ButtonOrdTotClick();
+    void ButtonFontClick();
+    void ButtonCappottaClick();
+    void MostraVistaRecord();
+    void NascondiVistaRecord();
+    void MostraCampoMemo(int Campo);
+    // The columns' widths as their display widths give them.
+    void LarghezzeColonne();
+    void SalvaAspetto();
+    void RipristinaAspetto();
 
     db::Database &m_database;
     db::Transaction &m_tr;
@@ -155,10 +203,9 @@ private:
     ArchivioQuery Archivio;
     bool MostraRecordSubito = false;
     bool EsportazioneInCorso = false;
-    // Print state of the answer.
-    int LarghezzaStampa = 100;
-    bool FileLSTValido = false;
-    int TipoFileLST = 0;
+    bool m_vistaRecord = false;
+    int m_lunghezzaDato = 0;
+    QByteArray m_intestazioneRisposta; // the answer grid's header while the one-record view is shown
     QFont FontQuery;
     QFont FontDialogo;
     int LarghezzaCondizione = 0; // display widths in characters
@@ -172,12 +219,16 @@ private:
     QTableView *DBGrid1 = nullptr;
     QTableView *DBGrid2 = nullptr;
     TRispostaModel *m_modelloRisposta = nullptr;
+    QAbstractItemModel *m_modelloRecord = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
     std::vector<QLabel *> m_tastiRisposta;
     // The commands that act, by panel; the others stay disabled.
     std::vector<QAbstractButton *> m_comandiLista;
     std::vector<QAbstractButton *> m_comandiRisposta;
+    // Hidden while the one-record view is shown.
+    std::vector<QAbstractButton *> m_comandiElenco;
+    QAbstractButton *ButtonChiudi2 = nullptr;
 };
 
 } // namespace melvorn::query

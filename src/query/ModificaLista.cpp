@@ -1,8 +1,11 @@
 #include "query/ModificaLista.h"
 
 #include "query/ListaCampi.h"
+#include "query/MotoreQuery.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace melvorn::query {
 
@@ -104,6 +107,16 @@ void CambiaMostraTutti(TListaCampi &Lista, int Da, int A)
             Lista.ScriviMostra(i, A);
 }
 
+QStringList CampiData(TMotoreQuery &Motore, const std::vector<RigaCampo> &Righe)
+{
+    Motore.NuoveDescrizioni();
+    QStringList date;
+    for (const RigaCampo &r : Righe)
+        if ((r.Mostra == mostra::Nascosto || r.Mostra == mostra::Mostrato) && TipoConDate(Motore.DeterminaTipoCampo(r.Nome)))
+            date << r.Nome;
+    return date;
+}
+
 QString ProssimoAlias(const std::vector<RigaCampo> &Righe)
 {
     if (Righe.empty() || !NomeQualificato(Righe.back().Nome))
@@ -174,6 +187,51 @@ void EliminaTabella(TListaCampi &Lista, const QString &Testata)
         else
             ++i;
     }
+}
+
+bool AggiungiUnioneQuery(TListaCampi &Lista, const QString &NomeTabella)
+{
+    const std::vector<RigaCampo> copia = Lista.TutteLeRighe();
+    if (std::none_of(copia.begin(), copia.end(), [](const RigaCampo &r) { return r.Mostra == mostra::Mostrato; }))
+        return false;
+    for (int i = 0; i < Lista.Righe(); ++i) {
+        const int m = Lista.Riga(i).Mostra;
+        if (m == mostra::Mostrato)
+            Lista.ScriviMostra(i, mostra::Affiancato);
+        if (m == mostra::Blocco)
+            break;
+    }
+    int numero = Lista.ProssimoNumero();
+    Lista.Appendi({numero++, NomeTabella, mostra::TestataLeft, QStringLiteral("UNION")});
+    for (const RigaCampo &r : copia) {
+        const bool blocco = r.Mostra == mostra::Blocco;
+        // Headers of joined tables stay as they are: the copy joins them too.
+        Lista.Appendi({numero++, r.Nome, r.Mostra, blocco ? QStringLiteral("UNION") : r.Condizione});
+        if (blocco)
+            break;
+    }
+    return true;
+}
+
+bool EliminaUltimaQueryAffiancata(TListaCampi &Lista)
+{
+    int ultimoBlocco = -1;
+    for (int i = Lista.Righe() - 1; i >= 0 && ultimoBlocco < 0; --i)
+        if (Lista.Riga(i).Mostra == mostra::Blocco)
+            ultimoBlocco = i;
+    if (ultimoBlocco < 0)
+        return false;
+    Lista.Elimina(ultimoBlocco);
+    while (Lista.Righe() > 0 && Lista.Riga(Lista.Righe() - 1).Mostra != mostra::Blocco)
+        Lista.Elimina(Lista.Righe() - 1);
+    // Another query may still stand beside the first: then it keeps its marks.
+    int primoBlocco = 0;
+    while (primoBlocco < Lista.Righe() && Lista.Riga(primoBlocco).Mostra != mostra::Blocco)
+        ++primoBlocco;
+    if (primoBlocco + 1 < Lista.Righe())
+        return true;
+    CambiaMostraTutti(Lista, mostra::Affiancato, mostra::Mostrato);
+    return false;
 }
 
 } // namespace melvorn::query

@@ -14,6 +14,7 @@
 namespace melvorn::query {
 
 class TListaCampi;
+class TMotoreQuery;
 
 inline const QString MessaggioQueryBloccata =
     QStringLiteral("Attenzione: operazione non possibile, la Query è bloccata!");
@@ -61,6 +62,10 @@ QString SenzaACapo(const QString &Testo);
 // Select and deselect all: every row of kind Da becomes of kind A.
 void CambiaMostraTutti(TListaCampi &Lista, int Da, int A);
 
+// F8: the names of the date and date-time fields of the list (rows of kind
+// 0 and 1), in list order; every table described afresh, once.
+QStringList CampiData(TMotoreQuery &Motore, const std::vector<RigaCampo> &Righe);
+
 // ---------------------------------------------------------------- joined tables
 
 // The join modes in the order the add-table dialog offers them.
@@ -93,5 +98,20 @@ QStringList TestateLeft(const std::vector<RigaCampo> &Righe);
 bool TabellaCollegata(const std::vector<RigaCampo> &Righe, const QString &Testata);
 // Deletes the headers of that name and the rows of their alias.
 void EliminaTabella(TListaCampi &Lista, const QString &Testata);
+
+// ---------------------------------------------------------------- side-by-side queries
+
+// Adds a query beside the first (a locked list): the first query's shown
+// fields become of kind 6, and after the last row come a header (the main
+// table, kind 9, "UNION") and a copy of the first query up to its lock row,
+// which gets "UNION" (joined tables' headers copied as they are). False,
+// with nothing added, when no row is shown. Writes only while the list is
+// loading.
+bool AggiungiUnioneQuery(TListaCampi &Lista, const QString &NomeTabella);
+// Removes the last query set beside: its lock row and the rows back to the
+// lock row before it. When no query is left beside the first, its shown
+// fields go back to kind 1. Returns whether a query beside the first is
+// left.
+bool EliminaUltimaQueryAffiancata(TListaCampi &Lista);
 
 } // namespace melvorn::query

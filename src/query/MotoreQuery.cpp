@@ -4,8 +4,13 @@
 #include "dbutil/TextRoutines.h"
 #include "dbutil/Transaction.h"
 #include "platform/Messages.h"
+#include "dbutil/FileRoutines.h"
+#include "dbutil/LocalTable.h"
+#include "platform/Paths.h"
+#include "query/CodiciRaggruppa.h"
 #include "query/ListaCampi.h"
 #include "query/RispostaQuery.h"
+#include "query/SommaProg.h"
 
 namespace melvorn::query {
 
@@ -72,6 +77,27 @@ void TMotoreQuery::RiempiTabIntTmp(TListaCampi &Lista, const TabellaQuery &Tabel
 }
 
 bool TMotoreQuery::TestQueryCollegate(TListaCampi &, const QString &) { return true; }
+
+int TMotoreQuery::EstraiPosizioneOrdinamento(int Codice) { return query::EstraiPosizioneOrdinamento(Codice); }
+
+int TMotoreQuery::TipoRaggruppamento(int Campo) const
+{
+    return Campo >= 0 && size_t(Campo) < Raggruppa.size() ? CodiceTipoRaggruppamento(Raggruppa[size_t(Campo)]) : 0;
+}
+
+void TMotoreQuery::AggTipoRaggruppamento(int Campo, QChar Cifra)
+{
+    if (Campo < 0)
+        return;
+    if (size_t(Campo) >= Raggruppa.size())
+        Raggruppa.resize(size_t(Campo) + 1, 0);
+    Raggruppa[size_t(Campo)] = CodiceConTipoRaggruppamento(Raggruppa[size_t(Campo)], Cifra);
+}
+
+bool TMotoreQuery::ControlloSuTotali(int Campo) const
+{
+    return Campo >= 0 && size_t(Campo) < Raggruppa.size() && CodiceTotale(Raggruppa[size_t(Campo)]);
+}
 
 TCostruttoreSql TMotoreQuery::Costruttore(const QString &Tabella)
 {
@@ -141,6 +167,7 @@ bool TMotoreQuery::EseguiInterrogazione(int Livello, TListaCampi &Lista, const Q
     m_nomeTabella = NomeTabella;
     NuoveDescrizioni();
     m_errore.clear();
+    m_erroreMostrato = false;
     const QString tabella = Livello == 0 ? NomeTabella : NomeRispostaSuccessiva(m_utente, Livello - 1);
     const std::vector<RigaCampo> righe = Lista.TutteLeRighe();
     bool riuscita = false;
@@ -150,7 +177,8 @@ bool TMotoreQuery::EseguiInterrogazione(int Livello, TListaCampi &Lista, const Q
         riuscita = Interroga(righe.front().Numero, righe.back().Numero, Lista, Risposta, tabella);
     if (!riuscita) {
         Risposta.Close();
-        messages::warning(MessaggioSintassi, {}, m_genitore);
+        if (!m_erroreMostrato)
+            messages::warning(MessaggioSintassi, {}, m_genitore);
         return false;
     }
     if (!SoloCostruzione)
@@ -162,14 +190,138 @@ bool TMotoreQuery::Interroga(int Primo, int Ultimo, TListaCampi &Lista, TRispost
                              const QString &Tabella)
 {
     OrderByAggiunto = false;
-    const StatementQuery st = Costruttore(Tabella).Costruisci(RigheTra(Lista.TutteLeRighe(), Primo, Ultimo));
-    return ApriRisposta(Risposta, st.Righe);
+    const std::vector<RigaCampo> righe = RigheTra(Lista.TutteLeRighe(), Primo, Ultimo);
+    const StatementQuery st = Costruttore(Tabella).Costruisci(righe);
+    // Copying the statement runs nothing: the procedures are left out.
+    if (SoloCostruzione || !(st.SommaProg || st.Intero))
+        return ApriRisposta(Risposta, st.Righe);
+    Risposta.NuovoStatement(st.Righe);
+    if (st.SommaProg && !EseguiSommaProg(Risposta, righe))
+        return false;
+    return !st.Intero || EseguiIntero(Risposta, righe);
+}
+
+bool TMotoreQuery::EseguiSommaProg(TRispostaQuery &Risposta, const std::vector<RigaCampo> &Righe)
+{
+    return EseguiProcedura(Procedura::SommaProg, Risposta, Righe);
+}
+
+bool TMotoreQuery::EseguiIntero(TRispostaQuery &Risposta, const std::vector<RigaCampo> &Righe)
+{
+    return EseguiProcedura(Procedura::Intero, Risposta, Righe);
+}
+
+bool TMotoreQuery::EseguiProcedura(Procedura P, TRispostaQuery &Risposta, const std::vector<RigaCampo> &Righe)
+{
+    // The rows to copy: the local table the answer already shows, or its statement.
+    std::vector<ColonnaRisposta> colonne;
+    std::vector<db::ColumnInfo> descrizioni;
+    std::unique_ptr<db::Statement> cursore;
+    const bool locale = Risposta.TabellaLocale() && Risposta.Active();
+    if (locale) {
+        for (int c = 0; c < Risposta.FieldCount(); ++c)
+            colonne.push_back({Risposta.FieldName(c), Risposta.FieldKind(c), Risposta.DisplayWidth(c)});
+    } else {
+        try {
+            cursore = std::make_unique<db::Statement>(m_tr, Risposta.SQL());
+            cursore->prepare();
+            descrizioni = cursore->columns();
+        } catch (const db::DbError &e) {
+            m_errore = e.message();
+            return false;
+        }
+        for (const db::ColumnInfo &c : descrizioni)
+            colonne.push_back(ColonnaDaDescrizione(c));
+    }
+
+    std::vector<ColonnaProcedura> nuove;
+    try {
+        nuove = ColonneProcedura(P, Righe, colonne);
+    } catch (const ErroreProcedura &e) {
+        messages::warning(e.Messaggio(), {}, m_genitore);
+        m_erroreMostrato = true;
+        return false;
+    }
+
+    try {
+        if (!locale) {
+            // Sorted on the running sums' list when it works; else as it comes.
+            const QString ordinamento = P == Procedura::SommaProg ? OrdinamentoSommaProg(Righe) : QString();
+            bool ordinato = false;
+            if (!ordinamento.isEmpty()) {
+                auto ordinata = std::make_unique<db::Statement>(
+                    m_tr, Risposta.SQL() + QStringList{QStringLiteral("ORDER BY"), ordinamento});
+                try {
+                    ordinata->execute();
+                    cursore = std::move(ordinata);
+                    ordinato = true;
+                } catch (const db::DbError &) {
+                    messages::warning(QStringLiteral("Errore impostazioni campi ordinamento! Verificare e correggere"), {},
+                                      m_genitore);
+                }
+            }
+            if (!ordinato)
+                cursore->execute();
+        }
+
+        std::vector<ColonnaRisposta> colonneTabella = colonne;
+        std::vector<db::LocalField> campi;
+        for (size_t c = 0; c < colonne.size(); ++c)
+            campi.push_back(CampoLocale(colonne[c], c < descrizioni.size() ? &descrizioni[c] : nullptr));
+        for (const ColonnaProcedura &n : nuove) {
+            colonneTabella.push_back({n.Nome, db::FieldKind::Float, db::displayWidthOf(db::FieldKind::Float, 0, 0)});
+            campi.push_back({n.Nome, db::FieldKind::Float, 0});
+        }
+        TTabellaProcedura tabella(paths::joinPath(m_directoryLavoro, CartellaProcedura(P)), TabellaProcedura(P),
+                                  std::move(colonneTabella), campi);
+        const size_t n = colonne.size();
+        std::vector<SommaProgressiva> somme(nuove.size());
+        const int righeLocali = locale ? Risposta.RecordCount() : 0;
+        for (int r = 0;; ++r) {
+            std::vector<db::Value> riga;
+            riga.reserve(n + nuove.size());
+            if (locale) {
+                if (r >= righeLocali)
+                    break;
+                for (size_t c = 0; c < n; ++c)
+                    riga.push_back(Risposta.Valore(r, int(c)));
+            } else {
+                if (!cursore->fetch())
+                    break;
+                for (size_t c = 0; c < n; ++c)
+                    riga.push_back(cursore->field(int(c)).value());
+            }
+            for (size_t k = 0; k < nuove.size(); ++k) {
+                const db::Value &v = riga[size_t(nuove[k].Campo)];
+                if (P == Procedura::SommaProg) {
+                    somme[k].Aggiungi(v);
+                    riga.push_back(somme[k].Valore());
+                } else {
+                    riga.push_back(ParteIntera(v));
+                }
+            }
+            tabella.Aggiungi(std::move(riga));
+        }
+        cursore.reset();
+        Risposta.MostraTabella(tabella.Chiudi());
+    } catch (const db::DbError &e) {
+        m_errore = e.message();
+        return false;
+    } catch (const db::LocalTableError &e) {
+        messages::error(e.message(), {}, m_genitore);
+        m_erroreMostrato = true;
+        return false;
+    } catch (const dbutil::FileError &e) {
+        messages::error(e.message(), {}, m_genitore);
+        m_erroreMostrato = true;
+        return false;
+    }
+    return true;
 }
 
 bool TMotoreQuery::ApriRisposta(TRispostaQuery &Risposta, const QStringList &Righe)
 {
-    Risposta.Close();
-    Risposta.SQL() = Righe;
+    Risposta.NuovoStatement(Righe);
     if (SoloCostruzione) {
         ScriviMemo(RigheMemo(Righe));
         return true;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -20,6 +21,7 @@ namespace melvorn::query {
 
 class TListaCampi;
 class TRispostaQuery;
+enum class Procedura;
 
 // The table a query window is opened on: its name and its fields.
 struct TabellaQuery
@@ -75,8 +77,15 @@ public:
     // An ORDER BY was added to the answer's statement after the run.
     bool OrderByAggiunto = false;
     // The sort and totals code of each answer column, by its place in the
-    // statement; as many as the answer has columns.
+    // statement; as many as the answer has columns (CodiciRaggruppa.h).
     std::vector<int> Raggruppa;
+
+    // The digits of a column's code, by the column's place (from 0); a
+    // column beyond the answer's reads 0.
+    static int EstraiPosizioneOrdinamento(int Codice);
+    int TipoRaggruppamento(int Campo) const;
+    void AggTipoRaggruppamento(int Campo, QChar Cifra);
+    bool ControlloSuTotali(int Campo) const;
 
     // One row per field of the table, in field order: Numero 1, 2, ...,
     // Mostra 1, no condition.
@@ -91,7 +100,17 @@ public:
                               bool Affiancata, const ArchivioQuery &Archivio = {});
     // The statement of the rows whose Numero lies between Primo and Ultimo,
     // opened on the answer (or written to the memo); false when it fails.
+    // Running sums and integer parts are filled after it (not in build-only
+    // mode), the answer then showing their local table.
     bool Interroga(int Primo, int Ultimo, TListaCampi &Lista, TRispostaQuery &Risposta, const QString &Tabella);
+    // Running sums of the rows' SOMMAPROG expressions, integer parts of
+    // their INTEROKVT ones: the answer's statement (or local table) copied
+    // into "SUMPROG.DB" / "INTERO.DB" under the work folder with the new
+    // columns, which the answer then shows. False when it could not be done:
+    // a bad expression or a failing local table is shown here, a failing
+    // statement is left to the caller (UltimoErrore).
+    bool EseguiSommaProg(TRispostaQuery &Risposta, const std::vector<RigaCampo> &Righe);
+    bool EseguiIntero(TRispostaQuery &Risposta, const std::vector<RigaCampo> &Righe);
     // The field's type code (0 when it is not found) and declared length.
     // Each table is described once and kept until the next run or
     // NuoveDescrizioni.
@@ -120,6 +139,7 @@ private:
     // name, for every such name of the list.
     const QHash<QString, QString> &TabelleDeiNomi();
     bool EseguiUnione(const std::vector<RigaCampo> &Righe, TRispostaQuery &Risposta, const QString &Tabella);
+    bool EseguiProcedura(Procedura P, TRispostaQuery &Risposta, const std::vector<RigaCampo> &Righe);
     // Puts the statement into the answer and opens it, or into the memo.
     bool ApriRisposta(TRispostaQuery &Risposta, const QStringList &Righe);
 
@@ -137,6 +157,7 @@ private:
     quint64 m_versioneNomi = ~quint64(0); // of the list m_tabelleDeiNomi was worked out from
     QStringList m_memo;
     QString m_errore;
+    bool m_erroreMostrato = false; // the failure's own message has been shown
 };
 
 } // namespace melvorn::query

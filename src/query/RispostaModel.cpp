@@ -1,6 +1,7 @@
 #include "query/RispostaModel.h"
 
 #include "dbutil/DbError.h"
+#include "dbutil/TextRoutines.h"
 #include "grid/IBQuery.h"
 #include "platform/Messages.h"
 #include "query/RispostaQuery.h"
@@ -9,14 +10,68 @@
 
 namespace melvorn::query {
 
+QString TestoCella(const TRispostaQuery &Risposta, int Riga, int Campo, int TipoRaggruppamento)
+{
+    const db::FieldKind kind = Risposta.FieldKind(Campo);
+    if ((kind == db::FieldKind::Float || kind == db::FieldKind::Bcd)
+        && (TipoRaggruppamento == 1 || TipoRaggruppamento == 2)) {
+        const double v = Risposta.Valore(Riga, Campo).toDouble();
+        return TipoRaggruppamento == 1 ? dbutil::FormattaImporto(v) : dbutil::FormattaIntero(v);
+    }
+    return Risposta.TestoCampo(Riga, Campo);
+}
+
 TRispostaModel::TRispostaModel(TRispostaQuery &Risposta, QWidget *vista)
     : QAbstractTableModel(vista), m_risposta(Risposta), m_vista(vista)
 {
     connect(&Risposta, &TRispostaQuery::StrutturaInCambio, this, [this] { beginResetModel(); });
-    connect(&Risposta, &TRispostaQuery::StrutturaCambiata, this, [this] { endResetModel(); });
+    connect(&Risposta, &TRispostaQuery::StrutturaCambiata, this, [this] {
+        RiprendiAspetto();
+        endResetModel();
+    });
     connect(&Risposta, &TRispostaQuery::RigheInArrivo, this,
             [this](int prima, int ultima) { beginInsertRows({}, prima, ultima); });
     connect(&Risposta, &TRispostaQuery::RigheArrivate, this, [this] { endInsertRows(); });
+}
+
+void TRispostaModel::RiprendiAspetto()
+{
+    m_aspetto.clear();
+    for (int c = 0; c < m_risposta.FieldCount(); ++c)
+        m_aspetto.push_back({m_risposta.FieldName(c), m_risposta.DisplayWidth(c)});
+}
+
+QString TRispostaModel::Etichetta(int campo) const
+{
+    return campo >= 0 && size_t(campo) < m_aspetto.size() ? m_aspetto[size_t(campo)].Etichetta : QString();
+}
+
+void TRispostaModel::SetEtichetta(int campo, const QString &etichetta)
+{
+    if (campo < 0 || size_t(campo) >= m_aspetto.size())
+        return;
+    m_aspetto[size_t(campo)].Etichetta = etichetta;
+    emit headerDataChanged(Qt::Horizontal, campo, campo);
+}
+
+int TRispostaModel::Larghezza(int campo) const
+{
+    return campo >= 0 && size_t(campo) < m_aspetto.size() ? m_aspetto[size_t(campo)].Larghezza : 0;
+}
+
+void TRispostaModel::SetLarghezza(int campo, int larghezza)
+{
+    if (campo < 0 || size_t(campo) >= m_aspetto.size())
+        return;
+    m_aspetto[size_t(campo)].Larghezza = larghezza;
+    emit headerDataChanged(Qt::Horizontal, campo, campo);
+}
+
+QString TRispostaModel::Titolo(int campo) const
+{
+    const QString etichetta = Etichetta(campo);
+    const int larghezza = Larghezza(campo);
+    return m_risposta.FieldName(campo).size() > larghezza ? etichetta.left(larghezza) : etichetta;
 }
 
 int TRispostaModel::rowCount(const QModelIndex &parent) const
@@ -34,7 +89,8 @@ QVariant TRispostaModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole: return m_risposta.TestoCampo(index.row(), index.column());
+    case Qt::DisplayRole:
+        return TestoCella(m_risposta, index.row(), index.column(), m_tipo ? m_tipo(index.column()) : 0);
     case Qt::TextAlignmentRole:
         if (db::isNumericKind(m_risposta.FieldKind(index.column())))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -47,7 +103,7 @@ QVariant TRispostaModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= columnCount())
         return {};
-    return m_risposta.FieldName(section);
+    return Titolo(section);
 }
 
 Qt::ItemFlags TRispostaModel::flags(const QModelIndex &index) const

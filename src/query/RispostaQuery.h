@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace melvorn::db {
 class Database;
@@ -18,11 +19,34 @@ class Transaction;
 
 namespace melvorn::query {
 
+// A column of an answer held in memory.
+struct ColonnaRisposta
+{
+    QString Nome;
+    db::FieldKind Tipo = db::FieldKind::String;
+    int Larghezza = 0; // display width in characters
+};
+
+// The rows of a local table, in the table's order, as the answer shows them.
+struct TabellaRisposta
+{
+    QString Nome; // "SUMPROG.DB"
+    std::vector<ColonnaRisposta> Colonne;
+    std::vector<std::vector<db::Value>> Righe;
+};
+
 // The answer of the query window, TabRispTmp: the rows of the statement the
 // engine built, read in pages as the grid asks for them; or, in their place,
-// the rows of a table held in memory (the local tables that running sums
+// the rows of a local table held in memory (the tables that running sums
 // and integer parts fill). Columns are addressed by their place in the
 // statement: two columns of one name stay two columns.
+//
+// A local table answers its own statement, "SELECT *" / "FROM "name"",
+// until a new statement replaces it: closing and opening again reads it
+// anew, sorted as the sort lines after it say ("ORDER BY", the column
+// numbers with DESCENDING where asked), in the order the database would
+// give: NULL first ascending and last descending, texts by their
+// Windows-1252 bytes (trailing blanks ignored).
 class TRispostaQuery final : public QObject
 {
     Q_OBJECT
@@ -33,17 +57,23 @@ public:
     // The statement, one piece per line; used at the next Open.
     QStringList &SQL() { return m_query.SQL; }
     const QStringList &SQL() const { return m_query.SQL; }
+    // A statement of the database in place of whatever the answer showed.
+    void NuovoStatement(const QStringList &Righe);
     db::Transaction &Transaction() const { return m_query.Transaction(); }
 
     // Runs the statement and reads its first page. Throws db::DbError when
-    // the statement fails; the answer then stays closed.
+    // the statement fails (or its sort lines do not fit a local table); the
+    // answer then stays closed.
     void Open();
     void Close();
-    bool Active() const { return m_locale.has_value() || m_query.Active(); }
+    bool Active() const { return m_localeAttiva || m_query.Active(); }
 
-    // Shows these rows in place of the statement's until the next Close.
-    void MostraTabella(db::MemTable Righe);
+    // Shows the table's rows in place of the statement's, and opens.
+    void MostraTabella(TabellaRisposta Tabella);
+    void MostraTabella(const db::MemTable &Righe);
     bool TabellaLocale() const { return m_locale.has_value(); }
+    // The local table's name; empty for a statement.
+    QString NomeTabellaLocale() const { return m_locale ? m_locale->Nome : QString(); }
 
     int FieldCount() const;
     QString FieldName(int campo) const;
@@ -68,8 +98,17 @@ signals:
     void RigheArrivate();
 
 private:
+    void ApriLocale();
+
     TIBQuery m_query;
-    std::optional<db::MemTable> m_locale;
+    std::optional<TabellaRisposta> m_locale;
+    bool m_localeAttiva = false;
+    // The local rows in the order shown: indexes into m_locale->Righe.
+    std::vector<int> m_ordine;
 };
+
+// The statement a local table answers: "SELECT *" and "FROM " + its name
+// between double quotes.
+QStringList StatementTabellaLocale(const QString &Nome);
 
 } // namespace melvorn::query

@@ -262,6 +262,137 @@ TEST_F(LocalTableTest, AppendsAfterReopeningKeepEveryRow)
     EXPECT_EQ(t.rows(), expected);
 }
 
+// The rows of a table as the library reads them: the fields of each record
+// through its own getters (short, double, alpha).
+std::vector<std::vector<Value>> rowsByTheLibrary(const QString &file)
+{
+    std::vector<std::vector<Value>> rows;
+    pxdoc_t *doc = PX_new();
+    if (PX_open_file(doc, QFile::encodeName(file).constData()) != 0) {
+        ADD_FAILURE() << "the library cannot open " << file.toStdString();
+        PX_delete(doc);
+        return rows;
+    }
+    const int count = PX_get_num_records(doc);
+    std::vector<char> record(size_t(PX_get_recordsize(doc)));
+    for (int r = 0; r < count; ++r) {
+        if (!PX_get_record(doc, r, record.data())) {
+            ADD_FAILURE() << "record " << r;
+            break;
+        }
+        short n = 0;
+        double x = 0;
+        char *text = nullptr;
+        std::vector<Value> row;
+        row.push_back(PX_get_data_short(doc, record.data(), 2, &n) > 0 ? Value(n) : Value());
+        row.push_back(PX_get_data_double(doc, record.data() + 2, 8, &x) > 0 ? Value(x) : Value());
+        if (PX_get_data_alpha(doc, record.data() + 10, 30, &text) > 0 && text) {
+            row.push_back(QString::fromLatin1(text));
+            doc->free(doc, text);
+        } else {
+            row.push_back(Value());
+        }
+        rows.push_back(std::move(row));
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    return rows;
+}
+
+TEST_F(LocalTableTest, AppendsWholeBlocksAsTheLibraryWouldWriteThem)
+{
+    // A record of 40 bytes: the library's blocks of 2 KB hold 51.
+    const std::vector<LocalField> campi = {{QStringLiteral("N"), FieldKind::SmallInt, 0},
+                                           {QStringLiteral("X"), FieldKind::Float, 0},
+                                           {QStringLiteral("T"), FieldKind::String, 30}};
+    const auto riga = [](int i) {
+        return std::vector<Value>{i % 1000, i * 0.5, i % 5 ? Value(QStringLiteral("riga %1").arg(i)) : Value()};
+    };
+    const int perBlocco = 51;
+    const int righe = perBlocco * 3 + 5;
+
+    // The same rows through the library's own appends.
+    const QByteArray libreria = QFile::encodeName(path(QStringLiteral("LIB.DB")));
+    {
+        pxdoc_t *doc = PX_new();
+        auto *fields = static_cast<pxfield_t *>(doc->malloc(doc, 3 * sizeof(pxfield_t), "fields"));
+        fields[0] = {PX_strdup(doc, "N"), pxfShort, 2, 0};
+        fields[1] = {PX_strdup(doc, "X"), pxfNumber, 8, 0};
+        fields[2] = {PX_strdup(doc, "T"), pxfAlpha, 30, 0};
+        ASSERT_EQ(PX_create_file(doc, fields, 3, libreria.constData(), pxfFileTypNonIndexDB), 0);
+        for (int i = 0; i < righe; ++i) {
+            char record[40] = {};
+            const std::vector<Value> r = riga(i);
+            PX_put_data_short(doc, record, 2, short(r[0].toInt64()));
+            PX_put_data_double(doc, record + 2, 8, r[1].toDouble());
+            if (!r[2].isNull()) {
+                QByteArray t = r[2].toString().toLatin1();
+                PX_put_data_alpha(doc, record + 10, 30, t.data());
+            }
+            ASSERT_GE(PX_put_record(doc, record), 0);
+        }
+        PX_close(doc);
+        PX_delete(doc);
+    }
+
+    std::vector<std::vector<Value>> attese;
+    {
+        LocalTable t(folder(), QStringLiteral("NOI.DB"));
+        t.createTable(campi);
+        t.open();
+        for (int i = 0; i < righe; ++i) {
+            t.appendRow(riga(i));
+            attese.push_back(riga(i));
+        }
+        t.close();
+    }
+    QFile noi(path(QStringLiteral("NOI.DB")));
+    QFile lib(path(QStringLiteral("LIB.DB")));
+    ASSERT_TRUE(noi.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(lib.open(QIODevice::ReadOnly));
+    const QByteArray a = noi.readAll(), b = lib.readAll();
+    ASSERT_EQ(b[5], 2);
+    ASSERT_EQ(a.size(), 0x800 + 4 * 2048);
+    ASSERT_EQ(a.size(), b.size());
+    // Counts, blocks and records as the library writes them; the blocks' bytes alike.
+    EXPECT_EQ(a.mid(0x06, 12).toHex(), b.mid(0x06, 12).toHex());
+    EXPECT_EQ(a.mid(0x3A, 2).toHex(), b.mid(0x3A, 2).toHex());
+    EXPECT_TRUE(a.mid(0x800) == b.mid(0x800));
+    EXPECT_EQ(rowsByTheLibrary(path(QStringLiteral("NOI.DB"))), attese);
+
+    // Going on after the library's rows (its last block part full) and after ours.
+    for (const QString &nome : {QStringLiteral("LIB.DB"), QStringLiteral("NOI.DB")}) {
+        LocalTable t(folder(), nome);
+        t.open();
+        for (int i = righe; i < righe + 80; ++i)
+            t.appendRow(riga(i));
+        t.close();
+    }
+    for (int i = righe; i < righe + 80; ++i)
+        attese.push_back(riga(i));
+    for (const QString &nome : {QStringLiteral("LIB.DB"), QStringLiteral("NOI.DB")}) {
+        EXPECT_EQ(rowsByTheLibrary(path(nome)), attese) << nome.toStdString();
+        LocalTable t(folder(), nome);
+        t.open();
+        EXPECT_EQ(t.rows(), attese) << nome.toStdString();
+    }
+
+    // A table whose last block is full gets a new block chained after it.
+    {
+        LocalTable t(folder(), QStringLiteral("PIENA.DB"));
+        t.createTable(campi);
+        t.open();
+        for (int i = 0; i < perBlocco; ++i)
+            t.appendRow(riga(i));
+        t.close();
+        t.open();
+        t.appendRow(riga(perBlocco));
+        t.close();
+    }
+    attese.resize(perBlocco + 1);
+    EXPECT_EQ(rowsByTheLibrary(path(QStringLiteral("PIENA.DB"))), attese);
+}
+
 TEST_F(LocalTableTest, ValuesThatDoNotFitAreRefusedAndNothingIsWritten)
 {
     LocalTable t(folder(), QStringLiteral("TESTATT.DB"));

@@ -1,5 +1,7 @@
 #include "dbutil/TextRoutines.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace melvorn::dbutil {
@@ -99,6 +101,92 @@ TEST(TextRoutinesTest, CifreInIntero)
     EXPECT_EQ(CifreInIntero(QStringLiteral("ab")), 0);
     EXPECT_EQ(CifreInIntero(QString()), 0);
     EXPECT_EQ(CifreInIntero(QStringLiteral("99999999999999")), 0);
+}
+
+// Every line SpezzaRiga gives for the text, until it has taken it all.
+QStringList righe(const QString &testo, int larghezza)
+{
+    QStringList out;
+    int inizio = 0;
+    QString riga;
+    while (inizio < testo.size()) {
+        const int presi = SpezzaRiga(testo, riga, inizio, larghezza);
+        if (presi <= 0) {
+            ADD_FAILURE() << "no progress at " << inizio;
+            break;
+        }
+        out << riga;
+        inizio += presi;
+    }
+    return out;
+}
+
+TEST(TextRoutinesTest, SpezzaRigaBreaksAtBlanksAndLineEnds)
+{
+    const struct
+    {
+        const char *testo;
+        int larghezza;
+        QStringList righe;
+    } casi[] = {
+        {"uno due tre", 7, {"uno due", "tre"}},
+        {"uno due tre", 6, {"uno", "due", "tre"}},
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        // Each line end ends a line and takes exactly its own characters.
+        {"a\r\nb\nc\rd", 10, {"a", "b", "c", "d"}},
+        {"a\r\n\r\nb", 10, {"a", "", "b"}},
+        {"a\n\nb", 10, {"a", "", "b"}},
+        // A full line takes the blank or line end that follows it.
+        {"abcd efgh", 4, {"abcd", "efgh"}},
+        {"abcd\r\nefgh", 4, {"abcd", "efgh"}},
+        // A blank that does not fit before a long word.
+        {"ab abcdefgh", 5, {"ab", "abcde", "fgh"}},
+        {" abcdefgh", 4, {"abcd", "efgh"}},
+        {"", 5, {}},
+    };
+    for (const auto &c : casi)
+        EXPECT_EQ(righe(QString::fromUtf8(c.testo), c.larghezza), c.righe) << c.testo << " " << c.larghezza;
+
+    // A memo of 250 characters in lines of 100.
+    QString memo;
+    for (int i = 0; i < 25; ++i)
+        memo += QStringLiteral("parola%1 ").arg(i, 3, 10, QLatin1Char('0'));
+    memo.chop(1);
+    memo += QStringLiteral(" fine");
+    const QStringList memoRighe = righe(memo.left(250), 100);
+    ASSERT_EQ(memoRighe.size(), 3);
+    EXPECT_EQ(memoRighe[0].size(), 99); // ten words of 9 and the blanks between them
+    EXPECT_TRUE(memoRighe[0].endsWith(QStringLiteral("parola009")));
+    EXPECT_EQ(memoRighe.join(QLatin1Char(' ')), memo.left(250));
+
+    EXPECT_EQ(LunghezzaParola(QStringLiteral("abc def"), 0, 10), 3);
+    EXPECT_EQ(LunghezzaParola(QStringLiteral("abcdef"), 1, 3), 3);
+    EXPECT_EQ(LunghezzaParola(QStringLiteral("ab\ncd"), 0, 10), 2);
+    EXPECT_EQ(LunghezzaParola(QStringLiteral("ab"), 2, 10), 0);
+}
+
+TEST(TextRoutinesTest, AlignAndNumbers)
+{
+    EXPECT_EQ(AllineaADestra(QStringLiteral("12"), 5), QStringLiteral("   12"));
+    EXPECT_EQ(AllineaADestra(QStringLiteral("123456"), 4), QStringLiteral("1234"));
+    EXPECT_EQ(AllineaADestra(QStringLiteral("12"), 0), QString());
+    EXPECT_EQ(AllineaADestra(QStringLiteral("12"), -3), QString());
+    const struct
+    {
+        double valore;
+        const char *intero, *importo, *importoZero;
+    } casi[] = {
+        {1234.4, "1.234", "1.234,40", "1.234,40"},
+        {-1234567.125, "-1.234.567", "-1.234.567,13", "-1.234.567,13"},
+        {0.5, "1", "0,50", "0,50"},
+        {0, "", "", "0,00"},
+        {0.001, "0", "0,00", "0,00"},
+    };
+    for (const auto &c : casi) {
+        EXPECT_EQ(FormattaIntero(c.valore), QString::fromUtf8(c.intero)) << c.valore;
+        EXPECT_EQ(FormattaImporto(c.valore), QString::fromUtf8(c.importo)) << c.valore;
+        EXPECT_EQ(FormattaImporto(c.valore, true), QString::fromUtf8(c.importoZero)) << c.valore;
+    }
 }
 
 } // namespace

@@ -41,8 +41,6 @@ using namespace query;
 using messages::Kind;
 using messages::RecordedMessage;
 
-RecordedMessage avviso(const char *testo) { return {Kind::Warning, QStringLiteral("Attenzione"), QString::fromUtf8(testo)}; }
-
 int rigaDi(const TListaCampi &campi, const QString &nome)
 {
     for (int i = 0; i < campi.Righe(); ++i)
@@ -56,8 +54,6 @@ void vaiA(TIBLQueryForm &f, const QString &nome)
 {
     lista(f)->setCurrentIndex(f.TabIntTmp().index(rigaDi(f.TabIntTmp(), nome), TListaCampi::ColCondizione));
 }
-
-void tasto(TIBLQueryForm &f, Qt::Key k) { QTest::keyClick(lista(f), k); }
 
 // Sends the key; a dialog that shows meanwhile fails the test (and is closed).
 void tastoSenzaDialogo(TIBLQueryForm &f, Qt::Key k)
@@ -83,15 +79,6 @@ std::vector<RigaCampo> righeDa(const TListaCampi &campi, int da)
     std::vector<RigaCampo> r = campi.TutteLeRighe();
     r.erase(r.begin(), r.begin() + std::min<std::ptrdiff_t>(da, std::ptrdiff_t(r.size())));
     return r;
-}
-
-// Ticks only these fields of the main table.
-void soloCampi(TIBLQueryForm &f, const QStringList &nomi)
-{
-    TListaCampi &campi = f.TabIntTmp();
-    for (int i = 0; i < campi.Righe(); ++i)
-        if (mostra::Mostrata(campi.Riga(i).Mostra) || campi.Riga(i).Mostra == mostra::Nascosto)
-            campi.ScriviMostra(i, nomi.contains(campi.Riga(i).Nome) ? mostra::Mostrato : mostra::Nascosto);
 }
 
 // Picks the table in the add-table dialog through the table picker.
@@ -606,18 +593,6 @@ TEST_F(ModificaListaTest, RemovingJoinedTables)
               (std::vector<RecordedMessage>{avviso("Cancellazione Impossibile: la tabella da eliminare\rha un "
                                                    "collegamento con una tabella presente nella query!"),
                                             domanda, domanda, domanda}));
-}
-
-// "Elab. a&vanzate", then its button of that name, answering the dialog that
-// comes with the action.
-template <class D>
-void avanzata(TIBLQueryForm &f, const char *pulsante, std::function<void(D &)> azione)
-{
-    alProssimo<TElabAvanForm>([pulsante, azione](TElabAvanForm &d) {
-        alProssimo<D>(azione);
-        premi(d, pulsante);
-    });
-    premi(f, "ButtonElabAvanzate");
 }
 
 TEST_F(ModificaListaTest, TrimmingKeepsRightJoinedTables)

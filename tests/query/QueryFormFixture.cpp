@@ -92,4 +92,19 @@ bool scrivi(QTableView &g, int riga, const QString &testo, bool invio)
     return true;
 }
 
+void tasto(TIBLQueryForm &f, Qt::Key k) { QTest::keyClick(lista(f), k); }
+
+messages::RecordedMessage avviso(const QString &testo)
+{
+    return {messages::Kind::Warning, QStringLiteral("Attenzione"), testo};
+}
+
+void soloCampi(TIBLQueryForm &f, const QStringList &nomi)
+{
+    TListaCampi &campi = f.TabIntTmp();
+    for (int i = 0; i < campi.Righe(); ++i)
+        if (query::mostra::Mostrata(campi.Riga(i).Mostra) || campi.Riga(i).Mostra == query::mostra::Nascosto)
+            campi.ScriviMostra(i, nomi.contains(campi.Riga(i).Nome) ? query::mostra::Mostrato : query::mostra::Nascosto);
+}
+
 } // namespace melvorn::test

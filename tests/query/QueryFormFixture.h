@@ -4,6 +4,7 @@
 // database, and the helpers that act on it like a user.
 #include "host/DemoData.h"
 #include "platform/MessageRecorder.h"
+#include "query/ElabAvanForm.h"
 #include "query/IBLQueryForm.h"
 #include "support/TempDatabase.h"
 
@@ -76,6 +77,14 @@ QColor coloreCella(QTableView &g, const QModelIndex &i);
 // with Enter; false when no editor opened.
 bool scrivi(QTableView &g, int riga, const QString &testo, bool invio = true);
 
+// Ticks only these fields of the main table.
+void soloCampi(query::TIBLQueryForm &f, const QStringList &nomi);
+// A key pressed and released on the field list.
+void tasto(query::TIBLQueryForm &f, Qt::Key k);
+// A warning as the recorder keeps it.
+messages::RecordedMessage avviso(const QString &testo);
+inline messages::RecordedMessage avviso(const char *testo) { return avviso(QString::fromUtf8(testo)); }
+
 // Acts on the next modal dialog of type D as soon as it shows; the action
 // is to close it. A test fails when none shows within two seconds, or when
 // the action leaves it open (it is closed then, so that the test goes on).
@@ -103,6 +112,18 @@ void alProssimo(std::function<void(D &)> azione)
         }
     });
     timer->start(5);
+}
+
+// "Elab. a&vanzate", then its button of that name, answering the dialog that
+// comes with the action.
+template <class D>
+void avanzata(query::TIBLQueryForm &f, const char *pulsante, std::function<void(D &)> azione)
+{
+    alProssimo<query::TElabAvanForm>([pulsante, azione](query::TElabAvanForm &d) {
+        alProssimo<D>(azione);
+        premi(d, pulsante);
+    });
+    premi(f, "ButtonElabAvanzate");
 }
 
 } // namespace melvorn::test

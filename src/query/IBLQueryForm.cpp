@@ -1070,6 +1070,40 @@ void TIBLQueryForm::LarghezzeColonne()
     }
 }
 
+output::DescrizioneRisposta TIBLQueryForm::Descrizione() const
+{
+    output::DescrizioneRisposta d;
+    d.Sorgente.Sql = m_risposta->SQL();
+    d.Sorgente.Transazione = &m_risposta->Transaction();
+    d.Righe = m_modelloRisposta;
+    const QHeaderView *intestazione = DBGrid2->horizontalHeader();
+    for (int campo = 0; campo < m_risposta->FieldCount(); ++campo) {
+        output::CampoRisposta c;
+        c.Nome = m_risposta->FieldName(campo);
+        c.Etichetta = m_modelloRisposta->Etichetta(campo);
+        c.Tipo = m_risposta->FieldKind(campo);
+        c.Larghezza = m_modelloRisposta->Larghezza(campo);
+        // The one-record view's grid shows other columns; its table lists the shown fields.
+        if (!m_vistaRecord) {
+            c.Visibile = !DBGrid2->isColumnHidden(campo);
+            c.Posizione = intestazione->visualIndex(campo);
+        } else {
+            c.Posizione = campo;
+        }
+        c.Codice = m_motore && size_t(campo) < m_motore->Raggruppa.size() ? m_motore->Raggruppa[size_t(campo)] : 0;
+        d.Campi.push_back(std::move(c));
+    }
+    d.RecordSingolo = m_vistaRecord;
+    d.TabellaRecord = &TabRecTmp;
+    d.LunghezzaMassimaDato = m_lunghezzaDato;
+    d.FontQuery = FontQuery;
+    d.Ditta = m_ditta;
+    d.NomeTabella = m_nomeTabella;
+    d.DirectoryLavoro = m_directoryLavoro;
+    d.DirectoryBin = m_directoryBin;
+    return d;
+}
+
 void TIBLQueryForm::SalvaAspetto()
 {
     TabAspRTmp.emptyTable();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbutil/MemTable.h"
+#include "output/DescrizioneRisposta.h"
 #include "query/MotoreQuery.h"
 
 #include <QDialog>
@@ -83,6 +84,10 @@ public:
     const QString &NomeTabella() const { return m_nomeTabella; }
     const QString &DirectoryLavoro() const { return m_directoryLavoro; }
     const QString &DirectoryBin() const { return m_directoryBin; }
+
+    // The answer as printing, export and charts see it. The statement's
+    // local table (running sums, integer parts) is left to the caller.
+    output::DescrizioneRisposta Descrizione() const;
 
     // A parameter of the user (through the window's own call context; empty
     // when missing), or without user the company's key of the shared INI file.

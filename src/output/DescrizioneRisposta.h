@@ -1,0 +1,57 @@
+#pragma once
+
+#include "output/CopiaRisposta.h"
+
+#include "dbutil/FieldKind.h"
+
+#include <QFont>
+#include <QString>
+
+#include <vector>
+
+class QAbstractItemModel;
+
+namespace melvorn::db {
+class MemTable;
+}
+
+namespace melvorn::output {
+
+// One column of a query answer as printing, export and charts see it.
+struct CampoRisposta
+{
+    QString Nome;      // the answer's field name
+    QString Etichetta; // the column's title on screen
+    db::FieldKind Tipo = db::FieldKind::Unknown;
+    int Larghezza = 0; // display width in characters
+    bool Visibile = true;
+    int Posizione = 0; // place on screen, 0 = first
+    int Codice = 0;    // sort and totals code (five digits, see the query tool)
+};
+
+// What the query window hands to printing, export and charts, which never
+// see the window itself. Pointers stay valid while the window is open.
+struct DescrizioneRisposta
+{
+    // The answer's statement and transaction, or the local table that holds it.
+    SorgenteRisposta Sorgente;
+    // The rows as the answer grid shows them.
+    const QAbstractItemModel *Righe = nullptr;
+    // In the statement's order, hidden ones included.
+    std::vector<CampoRisposta> Campi;
+
+    // The one-record view (NomeCampo, Dato: the shown fields in the order
+    // shown) and its longest Dato. While it is shown, Campi keep the
+    // statement's order and all count as visible.
+    bool RecordSingolo = false;
+    const db::MemTable *TabellaRecord = nullptr;
+    int LunghezzaMassimaDato = 0;
+
+    QFont FontQuery;
+    QString Ditta;
+    QString NomeTabella;
+    QString DirectoryLavoro;
+    QString DirectoryBin;
+};
+
+} // namespace melvorn::output

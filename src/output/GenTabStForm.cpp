@@ -15,7 +15,8 @@ int LeggiRighePerPagina(const QString &Sezione)
 {
     const IniFile ini(paths::toLocalPath(kIniStampa));
     bool ok = false;
-    const int righe = ini.readString(Sezione, QStringLiteral("RigheStampaQuery"), QStringLiteral("50")).trimmed().toInt(&ok);
+    const QString testo = ini.readString(Sezione, QStringLiteral("RigheStampaQuery"), QStringLiteral("50"));
+    const int righe = testo.trimmed().toInt(&ok);
     return ok ? righe : 50;
 }
 

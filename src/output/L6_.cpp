@@ -24,6 +24,15 @@ const QString kCaption = QStringLiteral("Error");
 
 TL6Sostituto *s_sostituto = nullptr;
 
+// The operation on the engine, or on the stand-in; the job's message when it is not open.
+template <typename A, typename F>
+int Esegui(int job, const char *nome, A argomenti, F motore)
+{
+    if (!TL6_::ControllaJob(job))
+        return job;
+    return s_sostituto ? s_sostituto->Operazione(QLatin1String(nome), argomenti()) : int(motore());
+}
+
 QString Tipo(int type) { return QStringLiteral("0x%1").arg(uint(type), 8, 16, QLatin1Char('0')); }
 QString Finestra(const QWidget *w) { return w ? w->objectName() : QStringLiteral("nullptr"); }
 
@@ -240,22 +249,26 @@ TL6_::LlParam TL6_::notification(int code, LlParam parameter)
 
 int TL6_::LlDefineVariableStart()
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlDefineVariableStart"), {}) : ll::LlDefineVariableStart(m_job)) : m_job;
+    return Esegui(m_job, "LlDefineVariableStart", [&] { return QStringList{}; },
+                  [&] { return ll::LlDefineVariableStart(m_job); });
 }
 
 int TL6_::LlDefineFieldStart()
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlDefineFieldStart"), {}) : ll::LlDefineFieldStart(m_job)) : m_job;
+    return Esegui(m_job, "LlDefineFieldStart", [&] { return QStringList{}; },
+                  [&] { return ll::LlDefineFieldStart(m_job); });
 }
 
 int TL6_::LlDefineVariableExt(const QString &name, const QString &contents, int type)
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlDefineVariableExt"), {name, contents, Tipo(type)}) : ll::LlDefineVariableExt(m_job, name, contents, type)) : m_job;
+    return Esegui(m_job, "LlDefineVariableExt", [&] { return QStringList{name, contents, Tipo(type)}; },
+                  [&] { return ll::LlDefineVariableExt(m_job, name, contents, type); });
 }
 
 int TL6_::LlDefineFieldExt(const QString &name, const QString &contents, int type)
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlDefineFieldExt"), {name, contents, Tipo(type)}) : ll::LlDefineFieldExt(m_job, name, contents, type)) : m_job;
+    return Esegui(m_job, "LlDefineFieldExt", [&] { return QStringList{name, contents, Tipo(type)}; },
+                  [&] { return ll::LlDefineFieldExt(m_job, name, contents, type); });
 }
 
 int TL6_::LlPrintWithBoxStart(int objectType, const QString &file, int printOptions, int boxType, QWidget *window,
@@ -272,47 +285,55 @@ int TL6_::LlPrintWithBoxStart(int objectType, const QString &file, int printOpti
 
 int TL6_::LlPrintSetOption(int index, LlParam value)
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlPrintSetOption"), {QString::number(index), QString::number(value)}) : ll::LlPrintSetOption(m_job, index, value)) : m_job;
+    return Esegui(
+        m_job, "LlPrintSetOption", [&] { return QStringList{QString::number(index), QString::number(value)}; },
+                  [&] { return ll::LlPrintSetOption(m_job, index, value); });
 }
 
 int TL6_::LlPrintOptionsDialog(QWidget *window, const QString &title)
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlPrintOptionsDialog"), {Finestra(window), title}) : ll::LlPrintOptionsDialog(m_job, window, title)) : m_job;
+    return Esegui(m_job, "LlPrintOptionsDialog", [&] { return QStringList{Finestra(window), title}; },
+                  [&] { return ll::LlPrintOptionsDialog(m_job, window, title); });
 }
 
 int TL6_::LlPrintSetBoxText(const QString &text, int percent)
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlPrintSetBoxText"), {text, QString::number(percent)}) : ll::LlPrintSetBoxText(m_job, text, percent)) : m_job;
+    return Esegui(m_job, "LlPrintSetBoxText", [&] { return QStringList{text, QString::number(percent)}; },
+                  [&] { return ll::LlPrintSetBoxText(m_job, text, percent); });
 }
 
 int TL6_::LlPrint()
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlPrint"), {}) : ll::LlPrint(m_job)) : m_job;
+    return Esegui(m_job, "LlPrint", [&] { return QStringList{}; }, [&] { return ll::LlPrint(m_job); });
 }
 
 int TL6_::LlPrintFields()
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlPrintFields"), {}) : ll::LlPrintFields(m_job)) : m_job;
+    return Esegui(m_job, "LlPrintFields", [&] { return QStringList{}; }, [&] { return ll::LlPrintFields(m_job); });
 }
 
 int TL6_::LlPrintFieldsEnd()
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlPrintFieldsEnd"), {}) : ll::LlPrintFieldsEnd(m_job)) : m_job;
+    return Esegui(m_job, "LlPrintFieldsEnd", [&] { return QStringList{}; },
+                  [&] { return ll::LlPrintFieldsEnd(m_job); });
 }
 
 int TL6_::LlPrintEnd(int flag)
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlPrintEnd"), {QString::number(flag)}) : ll::LlPrintEnd(m_job, flag)) : m_job;
+    return Esegui(m_job, "LlPrintEnd", [&] { return QStringList{QString::number(flag)}; },
+                  [&] { return ll::LlPrintEnd(m_job, flag); });
 }
 
 int TL6_::LlPreviewDisplay(const QString &file, const QString &path, QWidget *window)
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlPreviewDisplay"), {file, path, Finestra(window)}) : ll::LlPreviewDisplay(m_job, file, path, window)) : m_job;
+    return Esegui(m_job, "LlPreviewDisplay", [&] { return QStringList{file, path, Finestra(window)}; },
+                  [&] { return ll::LlPreviewDisplay(m_job, file, path, window); });
 }
 
 int TL6_::LlPreviewDeleteFiles(const QString &file, const QString &path)
 {
-    return ControllaJob(m_job) ? (s_sostituto ? s_sostituto->Operazione(QStringLiteral("LlPreviewDeleteFiles"), {file, path}) : ll::LlPreviewDeleteFiles(m_job, file, path)) : m_job;
+    return Esegui(m_job, "LlPreviewDeleteFiles", [&] { return QStringList{file, path}; },
+                  [&] { return ll::LlPreviewDeleteFiles(m_job, file, path); });
 }
 
 int TL6_::LlDefineLayout(QWidget *window, const QString &title, int objectType, const QString &file,

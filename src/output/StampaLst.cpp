@@ -100,8 +100,8 @@ void TStampaLst::AzzeraSomme()
 
 void TStampaLst::ReportDefineVariablesLSTAvanzata(QObject *, TL6_::LlParam, int, int &, int &, int &)
 {
-    m_l6->LlDefineVariableExt(QStringLiteral("NumeraPagine"), NumeraPagine ? QStringLiteral("Si") : QStringLiteral("No"),
-                              ll::LlTypeText);
+    const QString numera = NumeraPagine ? QStringLiteral("Si") : QStringLiteral("No");
+    m_l6->LlDefineVariableExt(QStringLiteral("NumeraPagine"), numera, ll::LlTypeText);
     m_l6->LlDefineVariableExt(QStringLiteral("Titolo"), Titolo, ll::LlTypeText);
     m_l6->LlDefineVariableExt(QStringLiteral("Note"), Note, ll::LlTypeText);
 }

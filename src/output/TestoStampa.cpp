@@ -168,7 +168,9 @@ std::unique_ptr<TGenTabStForm> GeneraPagineTesto(const DescrizioneRisposta &Risp
                     } else {
                         const db::Value valore = copia.Valore(c.Campo);
                         if (c.Tipo == FieldKind::Float && (c.Raggruppamento == 1 || c.Raggruppamento == 2))
-                            AggiungiCella(riga, valore.isNull() ? QString() : CellaNumero(valore.toDouble(), c.Raggruppamento),
+                            AggiungiCella(riga,
+                                          valore.isNull() ? QString()
+                                                          : CellaNumero(valore.toDouble(), c.Raggruppamento),
                                           c.Larghezza, true, true);
                         else
                             AggiungiCella(riga, dbutil::ACapoInSpazi(db::displayText(valore)).left(

@@ -287,7 +287,7 @@ int TL6_::LlPrintSetOption(int index, LlParam value)
 {
     return Esegui(
         m_job, "LlPrintSetOption", [&] { return QStringList{QString::number(index), QString::number(value)}; },
-                  [&] { return ll::LlPrintSetOption(m_job, index, value); });
+        [&] { return ll::LlPrintSetOption(m_job, index, value); });
 }
 
 int TL6_::LlPrintOptionsDialog(QWidget *window, const QString &title)

@@ -355,11 +355,15 @@ void ScriviFileLst(const QString &NomeFile, const QByteArray &Testo)
     if (!QFileInfo(cartella).isDir() && !QDir().mkdir(cartella))
         throw dbutil::FileError(QStringLiteral("Impossibile creare la cartella %1").arg(cartella));
     QSaveFile file(percorso);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a short write (a full disk, the size limit) shows in what
+    // write returns, where a buffered one would still commit a cut file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw dbutil::FileError(QStringLiteral("Impossibile creare il file %1\r\n%2").arg(percorso, file.errorString()));
     if (file.write(Testo) != Testo.size() || !file.commit())
-        throw dbutil::FileError(
-            QStringLiteral("Impossibile scrivere il file %1\r\n%2").arg(percorso, file.errorString()));
+        throw dbutil::FileError(QStringLiteral("Impossibile scrivere il file %1\r\n%2")
+                                    .arg(percorso, file.error() == QFileDevice::NoError
+                                                       ? QStringLiteral("Scrittura incompleta.")
+                                                       : file.errorString()));
 }
 
 } // namespace melvorn::output

@@ -181,6 +181,41 @@ TEST(ProgettoLst3Test, WholeFilesAsExpected)
     }
 }
 
+// The engine's own fixtures, which its tests print to PDF word by word, are
+// files this writer writes.
+TEST(ProgettoLst3Test, TheEnginesFixturesAreWrittenAsTheyStand)
+{
+    CarattereStampa nero = arial10();
+    nero.Colore = 0;
+    DescrizioneRisposta articoli;
+    articoli.Campi = {
+        campo("CODICE", FieldKind::Integer, 11, 0),
+        campo("DESCRIZIONE", FieldKind::String, 30, 1),
+        campo("IMPORTO", FieldKind::Float, 15, 2, 11),
+        campo("DATA", FieldKind::Date, 11, 3),
+    };
+    CarattereStampa courier8;
+    courier8.Font = QFont(QStringLiteral("Courier New"), 8);
+    courier8.Colore = 0;
+    const struct
+    {
+        const char *fixture;
+        QByteArray testo;
+    } casi[] = {
+        {"Standard.lst", output::TestoLstStandard(courier8)},
+        {"Avanzato.lst",
+         output::TestoLstAvanzato(articoli, opzioni(OrientamentoPagina::Verticale, true, false, nero))},
+        {"AvanzatoOrizzontale.lst",
+         output::TestoLstAvanzato(articoli, opzioni(OrientamentoPagina::Orizzontale, true, false, nero))},
+    };
+    for (const auto &c : casi) {
+        QFile f(QStringLiteral(MELVORN_LL_DATA "/") + QLatin1String(c.fixture));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.fixture;
+        const QByteArray previsto = f.readAll();
+        EXPECT_EQ(c.testo, previsto) << c.fixture << "\n" << differenza(c.testo, previsto);
+    }
+}
+
 // What the engine reads in each file: the list's lines and cells, the
 // header titles over the detail's columns, the text objects.
 TEST(ProgettoLst3Test, TheEngineReadsEveryFile)

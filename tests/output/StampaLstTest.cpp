@@ -5,6 +5,7 @@
 #include "platform/llengine/LlDialogs.h"
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
+#include "support/RegistroL6.h"
 
 #include "TestoFixture.h"
 
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <deque>
 #include <ostream>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -23,36 +23,7 @@ namespace {
 using db::FieldKind;
 using test::campo;
 
-// The engine's operations as texts; LlPrintFields answers from a script.
-class Registro final : public TL6Sostituto
-{
-public:
-    Registro() { m_precedente = TL6_::ImpostaSostituto(this); }
-    ~Registro() override { TL6_::ImpostaSostituto(m_precedente); }
-
-    int Operazione(const QString &Nome, const QStringList &Argomenti) override
-    {
-        chiamate << Nome + QLatin1Char('(') + Argomenti.join(QStringLiteral(", ")) + QLatin1Char(')');
-        if (Nome == QStringLiteral("LlPrintWithBoxStart"))
-            return avvio;
-        if (Nome == QStringLiteral("LlPrintOptionsDialog"))
-            return opzioni;
-        if (Nome == QStringLiteral("LlPrintFields") && !campi.empty()) {
-            const int r = campi.front();
-            campi.pop_front();
-            return r;
-        }
-        return 0;
-    }
-
-    QStringList chiamate;
-    int avvio = 0;
-    int opzioni = 0;
-    std::deque<int> campi;
-
-private:
-    TL6Sostituto *m_precedente = nullptr;
-};
+using Registro = test::RegistroL6;
 
 QString var(const QString &nome, const QString &valore)
 {

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -212,16 +211,6 @@ void TTitStForm::ButtonSfogliaClick()
         return;
     }
     EditNomeReport->setText(scelto.completeBaseName());
-}
-
-bool TTitStForm::EseguiFontDialog1()
-{
-    QFontDialog dialogo(FontDialog1, this);
-    dialogo.setObjectName(QStringLiteral("FontDialog1"));
-    if (dialogo.exec() != QDialog::Accepted)
-        return false;
-    FontDialog1 = dialogo.selectedFont();
-    return true;
 }
 
 void TTitStForm::OKBtnClick()

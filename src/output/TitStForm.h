@@ -52,8 +52,6 @@ public:
     // Shows and hides what each report kind uses.
     void RadioGroup1Click();
     void ButtonSfogliaClick();
-    // Lets the user choose FontDialog1; true when a font was chosen.
-    bool EseguiFontDialog1();
 
     QPushButton *OKBtn;
     QPushButton *CancelBtn;

@@ -80,7 +80,8 @@ protected:
 
     void copiaText()
     {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MELVORN_PE_REPORTS "/TEXT.rpt"), bin.filePath(QStringLiteral("Report/TEXT.rpt"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MELVORN_PE_REPORTS "/TEXT.rpt"),
+                                bin.filePath(QStringLiteral("Report/TEXT.rpt"))));
     }
 
     // "&Stampa", the options chosen by `scelta`, then OK (or Cancel).
@@ -212,6 +213,9 @@ TEST_F(StampaFormTest, ListEngineRoadsWriteTheirProjectsAndCancelPrintsNothing)
         QFile file(progetto);
         return file.open(QIODevice::ReadOnly) ? win1252::decode(file.readAll()) : QString();
     };
+    const QString avvioAtteso =
+        QStringLiteral("LlPrintWithBoxStart(2, %1Report\\KVTTemp.lst, 512, 2, IBLQueryForm, Stampa in corso...)")
+            .arg(bin.path() + QLatin1Char('/'));
     auto avvio = [&] {
         for (const QString &c : registro.chiamate)
             if (c.startsWith(QStringLiteral("LlPrintWithBoxStart")))
@@ -230,9 +234,8 @@ TEST_F(StampaFormTest, ListEngineRoadsWriteTheirProjectsAndCancelPrintsNothing)
 
             // Kind 0: the advanced project, one file whatever the letter case.
             stampa(f, 0);
-            EXPECT_EQ(avvio(), QStringLiteral("LlPrintWithBoxStart(2, %1Report\\KVTTemp.lst, 512, 2, IBLQueryForm, Stampa in corso...)")
-                                   .arg(bin.path() + QLatin1Char('/')));
-            EXPECT_TRUE(contenuto().contains(QStringLiteral("Totale.")) || contenuto().contains(QStringLiteral("TipoRiga")));
+            EXPECT_EQ(avvio(), avvioAtteso);
+            EXPECT_TRUE(contenuto().contains(QStringLiteral("TipoRiga")));
             const QString avanzato = contenuto();
             EXPECT_FALSE(f.FileLSTValido);
             // Kind 1: the standard project in the same file, the text pages printed.
@@ -258,13 +261,13 @@ TEST_F(StampaFormTest, ListEngineRoadsWriteTheirProjectsAndCancelPrintsNothing)
             EXPECT_TRUE(registro.chiamate.isEmpty());
             recorder.answer(true);
             stampa(f, 0, [](TTitStForm &d) { d.EditNomeReport->setText(QStringLiteral("MIO")); });
-            EXPECT_EQ(avvio(), QStringLiteral("LlPrintWithBoxStart(2, %1Report\\KVTTemp.lst, 512, 2, IBLQueryForm, Stampa in corso...)")
-                                   .arg(bin.path() + QLatin1Char('/')));
+            EXPECT_EQ(avvio(), avvioAtteso);
         },
         stampa());
     EXPECT_TRUE(aperta);
-    const messages::RecordedMessage domanda{messages::Kind::Confirmation, QStringLiteral("Conferma"),
-                                            QStringLiteral("Report di tipo LST non trovato. Stampo con tracciati standard?")};
+    const messages::RecordedMessage domanda{
+        messages::Kind::Confirmation, QStringLiteral("Conferma"),
+        QStringLiteral("Report di tipo LST non trovato. Stampo con tracciati standard?")};
     EXPECT_EQ(recorder.messages(), (std::vector<messages::RecordedMessage>{domanda, domanda}));
 }
 

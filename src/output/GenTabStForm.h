@@ -52,6 +52,8 @@ public:
 
     const QString &Caption() const { return m_caption; }
     int RighePerPagina() const { return m_righePerPagina; }
+    // Pages written so far.
+    int Pagine() const { return m_pagina; }
 
     // One line (cut to 136 characters), on a new page when this one is full.
     void AggiungiRiga(const QString &Testo);

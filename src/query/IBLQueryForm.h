@@ -220,6 +220,9 @@ private:
     // Printing (IBLQueryFormStampa.cpp): the designer from the print
     // options, and the roads of each report kind.
     void ButtonEditReportClick(output::TTitStForm &TitSt, const QString &DirectoryBin);
+    // The answer to print; a local table's rows (running sums, integer
+    // parts) are copied, in the order shown, into Locale.
+    output::DescrizioneRisposta DescrizioneStampa(db::MemTable &Locale) const;
     void StampaTesto(output::TTitStForm &TitSt, const QString &DirectoryBin, const QString &Titolo,
                      const QString &Note, bool NumeraPagine);
     void StampaAvanzata(output::TTitStForm &TitSt, const QString &DirectoryBin, const QString &Titolo,

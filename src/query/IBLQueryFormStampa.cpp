@@ -11,6 +11,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "query/Protetto.h"
+#include "query/RispostaQuery.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -38,6 +39,25 @@ QString ProgettoTemporaneo(const QString &Bin, const char *Estensione)
 }
 
 } // namespace
+
+output::DescrizioneRisposta TIBLQueryForm::DescrizioneStampa(db::MemTable &Locale) const
+{
+    output::DescrizioneRisposta d = Descrizione();
+    const TRispostaQuery &r = TabRispTmp();
+    if (!r.TabellaLocale())
+        return d;
+    Locale.clearFields();
+    for (int c = 0; c < r.FieldCount(); ++c)
+        Locale.addField(r.FieldName(c), r.FieldKind(c));
+    for (int riga = 0; riga < r.RecordCount(); ++riga) {
+        Locale.append();
+        for (int c = 0; c < r.FieldCount(); ++c)
+            Locale.setValue(c, r.Valore(riga, c));
+        Locale.post();
+    }
+    d.Sorgente = output::SorgenteRisposta{{}, nullptr, &Locale};
+    return d;
+}
 
 void TIBLQueryForm::ButtonStampaClick()
 {
@@ -93,7 +113,8 @@ void TIBLQueryForm::ButtonStampaClick()
 void TIBLQueryForm::StampaTesto(output::TTitStForm &TitSt, const QString &DirectoryBin, const QString &Titolo,
                                 const QString &Note, bool NumeraPagine)
 {
-    const output::DescrizioneRisposta risposta = Descrizione();
+    db::MemTable locale;
+    const output::DescrizioneRisposta risposta = DescrizioneStampa(locale);
     std::unique_ptr<output::TGenTabStForm> pagine;
     try {
         pagine = output::GeneraPagineTesto(
@@ -136,7 +157,8 @@ void TIBLQueryForm::StampaAvanzata(output::TTitStForm &TitSt, const QString &Dir
             CreaFileLSTAvanzato(ProgettoTemporaneo(DirectoryBin, "Lst"), Orientamento(TitSt));
         }
     }
-    output::TStampaLst stampa(Descrizione(), this);
+    db::MemTable locale;
+    output::TStampaLst stampa(DescrizioneStampa(locale), this);
     stampa.Titolo = Titolo;
     stampa.Note = Note;
     stampa.NumeraPagine = NumeraPagine;
@@ -174,7 +196,8 @@ void TIBLQueryForm::ButtonEditReportClick(output::TTitStForm &TitSt, const QStri
     } else {
         return;
     }
-    output::TStampaLst stampa(Descrizione(), this);
+    db::MemTable locale;
+    output::TStampaLst stampa(DescrizioneStampa(locale), this);
     stampa.Titolo = TitSt.EditTitolo->text();
     stampa.Note = TitSt.EditNoteDefault->text();
     stampa.NumeraPagine = TitSt.CheckNumeraPagine->isChecked();

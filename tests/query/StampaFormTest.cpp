@@ -2,6 +2,7 @@
 // from "&Stampa", the text pages through our second engine to its preview
 // and a PDF, and the list engine's roads with a recording engine.
 #include "dbutil/LocalTable.h"
+#include "dbutil/MemTable.h"
 #include "dialogs/RadioGroup.h"
 #include "output/TitStForm.h"
 #include "output/pe/PeEngine.h"
@@ -12,6 +13,7 @@
 #include "platform/stampa/AnteprimaForm.h"
 #include "platform/stampa/RecordedPages.h"
 #include "query/QueryFormFixture.h"
+#include "query/RispostaQuery.h"
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
 #include "support/RegistroL6.h"
@@ -269,6 +271,32 @@ TEST_F(StampaFormTest, ListEngineRoadsWriteTheirProjectsAndCancelPrintsNothing)
         messages::Kind::Confirmation, QStringLiteral("Conferma"),
         QStringLiteral("Report di tipo LST non trovato. Stampo con tracciati standard?")};
     EXPECT_EQ(recorder.messages(), (std::vector<messages::RecordedMessage>{domanda, domanda}));
+}
+
+TEST_F(StampaFormTest, ALocalTableAnswerPrintsItsOwnRows)
+{
+    RegistroL6 registro;
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            // The rows a running sum leaves in a local table, shown in place of the statement's.
+            db::MemTable somme;
+            somme.addField(QStringLiteral("ID"), db::FieldKind::Integer);
+            somme.addField(QStringLiteral("PROG"), db::FieldKind::Float);
+            for (int i = 1; i <= 2; ++i) {
+                somme.append();
+                somme.setValue(0, i);
+                somme.setValue(1, i * 1.5);
+                somme.post();
+            }
+            f.TabRispTmp().MostraTabella(somme);
+            stampa(f, 0);
+        },
+        stampa());
+    EXPECT_TRUE(aperta);
+    EXPECT_TRUE(registro.chiamate.contains(QStringLiteral("LlDefineFieldExt(PROG, 3, 0x08000000)")))
+        << registro.chiamate.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(recorder.messages().empty());
 }
 
 } // namespace

@@ -190,9 +190,28 @@ TEST_F(StampaFormTest, AMissingReportOrWorkFolderIsSaidAndNothingShows)
                   {messages::Kind::Information, QStringLiteral("Informazione"),
                    QStringLiteral("ATTENZIONE: directory bin errata o CRW non inizializzato")}}));
 
+    // A file that is none of our descriptors: the same.
     recorder.clear();
+    {
+        QFile finto(bin.filePath(QStringLiteral("Report/TEXT.rpt")));
+        ASSERT_TRUE(finto.open(QIODevice::WriteOnly));
+        finto.write("{\\rtf1 not a report}");
+    }
+    apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            stampa(f, 2);
+            EXPECT_TRUE(anteprime().empty());
+        },
+        a);
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<messages::RecordedMessage>{
+                  {messages::Kind::Information, QStringLiteral("Informazione"),
+                   QStringLiteral("ATTENZIONE: directory bin errata o CRW non inizializzato")}}));
+
+    recorder.clear();
+    QFile::remove(bin.filePath(QStringLiteral("Report/TEXT.rpt")));
     copiaText();
-    ASSERT_TRUE(QDir(bin.path()).mkpath(QStringLiteral("file")));
     a.lavoro = bin.filePath(QStringLiteral("Report/TEXT.rpt")) + QLatin1Char('/');
     apri(
         [&](TIBLQueryForm &f) {

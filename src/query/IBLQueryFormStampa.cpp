@@ -2,6 +2,7 @@
 // road of the chosen report kind.
 #include "query/IBLQueryForm.h"
 
+#include "dialogs/FrameDialog.h"
 #include "dialogs/RadioGroup.h"
 #include "output/GenTabStForm.h"
 #include "output/StampaLst.h"
@@ -117,6 +118,8 @@ void TIBLQueryForm::StampaTesto(output::TTitStForm &TitSt, const QString &Direct
     const output::DescrizioneRisposta risposta = DescrizioneStampa(locale);
     std::unique_ptr<output::TGenTabStForm> pagine;
     try {
+        const std::unique_ptr<dialogs::TFrameDialog> occupato(
+            dialogs::MostraFrameDialog(this, QStringLiteral("Preparazione alla stampa in corso..."), false));
         pagine = output::GeneraPagineTesto(
             risposta, {Titolo, Note, NumeraPagine, TitSt.MemoEstesi == QStringLiteral("Si"), LarghezzaStampa});
     } catch (const output::ErroreTestoStampa &e) {

@@ -27,6 +27,7 @@ struct CampoRisposta
     bool Visibile = true;
     int Posizione = 0; // place on screen, 0 = first
     int Codice = 0;    // sort and totals code (five digits, see the query tool)
+    int Decimali = 0;  // digits after the point of a BCD field
 };
 
 // What the query window hands to printing, export and charts, which never
@@ -52,6 +53,10 @@ struct DescrizioneRisposta
     QString NomeTabella;
     QString DirectoryLavoro;
     QString DirectoryBin;
+
+    // The one-record view's own columns (NomeCampo, Dato) with the display
+    // widths its grid gives them; empty while the answer is shown.
+    std::vector<CampoRisposta> CampiRecord;
 };
 
 } // namespace melvorn::output

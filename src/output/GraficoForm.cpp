@@ -131,7 +131,7 @@ TGraficoForm::TGraficoForm(QWidget *Owner, DescrizioneRisposta Risposta)
     int y = 124;
     for (const auto &t : testi) {
         QPushButton *b = pulsante(this, t.pulsante, t.testo, 8, y, 150);
-        QLineEdit *e = nominato(new QLineEdit(this), t.edit, 164, y, 341, 25);
+        QLineEdit *e = nominato(new QLineEdit(this), t.edit, 164, y, 388, 25);
         *t.campo = e;
         connect(b, &QPushButton::clicked, e, [e] { e->setFocus(Qt::OtherFocusReason); });
         d->Principali.insert(d->Principali.end(), {b, e});
@@ -155,13 +155,13 @@ TGraficoForm::TGraficoForm(QWidget *Owner, DescrizioneRisposta Risposta)
                 QStringLiteral("In pila 3D"), QStringLiteral("Percentuali"), QStringLiteral("Percentuali 3D"),
                 QStringLiteral("A linee"), QStringLiteral("Area"), QStringLiteral("A barre 3D"),
                 QStringLiteral("A torta con torte a dim. fissa"), QStringLiteral("A torta con torte a dim. proporz.")},
-               164, 250, 230, 300);
+               164, 250, 250, 300);
     d->RadioTipoXYZ->setEnabled(false);
     d->RadioOrientamento = gruppo("RadioOrientamento", "Orientamento",
-                                  {QStringLiteral("Orizzontale"), QStringLiteral("Verticale")}, 400, 250, 105, 75);
+                                  {QStringLiteral("Orizzontale"), QStringLiteral("Verticale")}, 420, 250, 132, 75);
     d->RadioOrientamento->SetItemIndex(0);
     d->RadioOrdinamento = gruppo("RadioOrdinamento", "Ordinamento", {QStringLiteral("Ordina"), QStringLiteral("Originale")},
-                                 400, 331, 105, 75);
+                                 420, 331, 132, 75);
     d->RadioOrdinamento->SetItemIndex(0);
 
     auto *ButtonVisualizza = pulsante(this, "ButtonVisualizza", "&Visualizza", 8, 420, 150);
@@ -185,7 +185,7 @@ TGraficoForm::TGraficoForm(QWidget *Owner, DescrizioneRisposta Risposta)
             d->ComboCampoX->addItem(d->Risposta.Campi[std::size_t(campo)].Nome, campo);
     d->ComboCampoX->setCurrentIndex(-1);
 
-    setFixedSize(513, 560);
+    setFixedSize(560, 560);
     pe::PEOpenEngine();
 }
 

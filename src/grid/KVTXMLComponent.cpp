@@ -11,7 +11,11 @@ void aggiungiTesto(QDomElement &nodo, const QString &tag, const QString &valore)
 {
     QDomDocument documento = nodo.ownerDocument();
     QDomElement figlio = documento.createElement(tag);
-    if (!valore.isEmpty())
+    // A reader drops text nodes of blanks only: such a value goes as CDATA,
+    // which it keeps.
+    if (!valore.isEmpty() && valore.trimmed().isEmpty())
+        figlio.appendChild(documento.createCDATASection(valore));
+    else if (!valore.isEmpty())
         figlio.appendChild(documento.createTextNode(valore));
     nodo.appendChild(figlio);
 }

@@ -183,6 +183,19 @@ TEST(KVTRicerca, EveryPartIsWrittenAndReadBack)
                              "<CodiceProgettoForm>0</CodiceProgettoForm><SituazioneForm>0</SituazioneForm></KVTForm>"));
 }
 
+// A value of blanks only is kept: a plain text node of blanks would be
+// dropped by the reader, and the request read back would differ.
+TEST(KVTRicerca, AValueOfBlanksOnlyComesBackAsItWas)
+{
+    const auto r = carica(QStringLiteral("<KVTForm><NomeTabella>T</NomeTabella><CampiRic><CampoRic><Nome>A</Nome>"
+                                         "<Etichetta><![CDATA[ \t ]]></Etichetta></CampoRic></CampiRic></KVTForm>"));
+    ASSERT_EQ(r->CampiRic.Count(), 1);
+    EXPECT_EQ(r->CampiRic[0].Etichetta, QStringLiteral(" \t "));
+    const QString scritta = r->ComeXML();
+    EXPECT_TRUE(scritta.contains(QStringLiteral("<Etichetta><![CDATA[ \t ]]></Etichetta>"))) << scritta.toStdString();
+    EXPECT_EQ(carica(scritta)->ComeXML(), scritta);
+}
+
 TEST(KVTRicerca, LoadingFillsWhatTheRequestLeavesOut)
 {
     // Neither a parameter nor a path: the company's "Archivio".

@@ -3,10 +3,12 @@
 #include "output/CopiaRisposta.h"
 
 #include "dbutil/FieldKind.h"
+#include "dbutil/Value.h"
 
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QAbstractItemModel;
@@ -57,6 +59,13 @@ struct DescrizioneRisposta
     // The one-record view's own columns (NomeCampo, Dato) with the display
     // widths its grid gives them; empty while the answer is shown.
     std::vector<CampoRisposta> CampiRecord;
+
+    // The rows the window holds, read in place in the order shown (charts):
+    // LeggiTutto reads the rows not yet fetched and answers how many there
+    // are (an engine failure passes as db::DbError); Valore is the value of
+    // a field (statement order) in a row.
+    std::function<int()> LeggiTutto;
+    std::function<db::Value(int Riga, int Campo)> Valore;
 };
 
 } // namespace melvorn::output

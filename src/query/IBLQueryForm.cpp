@@ -12,6 +12,7 @@
 #include "platform/Colori.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "output/GraficoForm.h"
 #include "platform/Messages.h"
 #include "query/ApriQuery.h"
 #include "query/BloccaQForm.h"
@@ -357,6 +358,7 @@ void TIBLQueryForm::CostruisciFinestra()
     chiudi2->hide();
     m_comandiRisposta = {numero, somma, ordTot, stampa, carattere, cappotta, ritorna, chiudiRisposta, chiudi2};
     m_comandiElenco = {somma, ordTot, esporta, grafico, ritorna};
+    m_comandiRisposta.push_back(grafico);
     const struct
     {
         QAbstractButton *pulsante;
@@ -365,6 +367,7 @@ void TIBLQueryForm::CostruisciFinestra()
         {numero, &TIBLQueryForm::ButtonNumeroRecordClick}, {somma, &TIBLQueryForm::ButtonSommaClick},
         {ordTot, &TIBLQueryForm::ButtonOrdTotClick},       {carattere, &TIBLQueryForm::ButtonFontClick},
         {cappotta, &TIBLQueryForm::ButtonCappottaClick},   {stampa, &TIBLQueryForm::ButtonStampaClick},
+        {grafico, &TIBLQueryForm::ButtonGraficoClick},
     };
     for (const auto &c : comandiRisposta)
         connect(c.pulsante, &QAbstractButton::clicked, this,
@@ -1117,6 +1120,11 @@ output::DescrizioneRisposta TIBLQueryForm::Descrizione() const
             d.CampiRecord.push_back(std::move(c));
         }
     }
+    d.LeggiTutto = [r = m_risposta] {
+        r->CaricaTutto();
+        return r->RecordCount();
+    };
+    d.Valore = [r = m_risposta](int Riga, int Campo) { return r->Valore(Riga, Campo); };
     return d;
 }
 
@@ -1158,6 +1166,13 @@ void TIBLQueryForm::ButtonFontStampaClick(QFontDialog &FontDialog1)
         return;
     FontStampa.Font = FontDialog1.selectedFont();
     FileLSTValido = false;
+}
+
+void TIBLQueryForm::ButtonGraficoClick()
+{
+    output::TGraficoForm grafico(this, Descrizione());
+    grafico.setFont(font());
+    grafico.exec();
 }
 
 void TIBLQueryForm::SalvaAspetto()

@@ -210,6 +210,7 @@ private:
     void ButtonOrdTotClick();
     void ButtonFontClick();
     void ButtonCappottaClick();
+    void ButtonGraficoClick();
     void MostraVistaRecord();
     void NascondiVistaRecord();
     void MostraCampoMemo(int Campo);

@@ -2,6 +2,10 @@
 
 #include "platform/Messages.h"
 
+#include <QWidget>
+
+#include <utility>
+
 namespace melvorn::output {
 namespace {
 
@@ -17,6 +21,20 @@ constexpr int kButtonsWithBitmaps = 0x2000;
 constexpr int kLastLanguage = 41;
 
 const QString kCaption = QStringLiteral("Error");
+
+TL6Sostituto *s_sostituto = nullptr;
+
+// The operation on the engine, or on the stand-in; the job's message when it is not open.
+template <typename A, typename F>
+int Esegui(int job, const char *nome, A argomenti, F motore)
+{
+    if (!TL6_::ControllaJob(job))
+        return job;
+    return s_sostituto ? s_sostituto->Operazione(QLatin1String(nome), argomenti()) : int(motore());
+}
+
+QString Tipo(int type) { return QStringLiteral("0x%1").arg(uint(type), 8, 16, QLatin1Char('0')); }
+QString Finestra(const QWidget *w) { return w ? w->objectName() : QStringLiteral("nullptr"); }
 
 } // namespace
 
@@ -104,6 +122,11 @@ TL6_::~TL6_()
 {
     if (m_job > -1)
         ll::LlJobClose(m_job);
+}
+
+TL6Sostituto *TL6_::ImpostaSostituto(TL6Sostituto *Sostituto)
+{
+    return std::exchange(s_sostituto, Sostituto);
 }
 
 bool TL6_::ControllaJob(int job)
@@ -226,22 +249,26 @@ TL6_::LlParam TL6_::notification(int code, LlParam parameter)
 
 int TL6_::LlDefineVariableStart()
 {
-    return ControllaJob(m_job) ? ll::LlDefineVariableStart(m_job) : m_job;
+    return Esegui(m_job, "LlDefineVariableStart", [&] { return QStringList{}; },
+                  [&] { return ll::LlDefineVariableStart(m_job); });
 }
 
 int TL6_::LlDefineFieldStart()
 {
-    return ControllaJob(m_job) ? ll::LlDefineFieldStart(m_job) : m_job;
+    return Esegui(m_job, "LlDefineFieldStart", [&] { return QStringList{}; },
+                  [&] { return ll::LlDefineFieldStart(m_job); });
 }
 
 int TL6_::LlDefineVariableExt(const QString &name, const QString &contents, int type)
 {
-    return ControllaJob(m_job) ? ll::LlDefineVariableExt(m_job, name, contents, type) : m_job;
+    return Esegui(m_job, "LlDefineVariableExt", [&] { return QStringList{name, contents, Tipo(type)}; },
+                  [&] { return ll::LlDefineVariableExt(m_job, name, contents, type); });
 }
 
 int TL6_::LlDefineFieldExt(const QString &name, const QString &contents, int type)
 {
-    return ControllaJob(m_job) ? ll::LlDefineFieldExt(m_job, name, contents, type) : m_job;
+    return Esegui(m_job, "LlDefineFieldExt", [&] { return QStringList{name, contents, Tipo(type)}; },
+                  [&] { return ll::LlDefineFieldExt(m_job, name, contents, type); });
 }
 
 int TL6_::LlPrintWithBoxStart(int objectType, const QString &file, int printOptions, int boxType, QWidget *window,
@@ -249,52 +276,64 @@ int TL6_::LlPrintWithBoxStart(int objectType, const QString &file, int printOpti
 {
     if (!ControllaJob(m_job))
         return m_job;
+    if (s_sostituto)
+        return s_sostituto->Operazione(QStringLiteral("LlPrintWithBoxStart"),
+                                       {QString::number(objectType), file, QString::number(printOptions),
+                                        QString::number(boxType), Finestra(window), title});
     return ll::LlPrintWithBoxStart(m_job, objectType, file, printOptions, boxType, window, title);
 }
 
 int TL6_::LlPrintSetOption(int index, LlParam value)
 {
-    return ControllaJob(m_job) ? ll::LlPrintSetOption(m_job, index, value) : m_job;
+    return Esegui(
+        m_job, "LlPrintSetOption", [&] { return QStringList{QString::number(index), QString::number(value)}; },
+        [&] { return ll::LlPrintSetOption(m_job, index, value); });
 }
 
 int TL6_::LlPrintOptionsDialog(QWidget *window, const QString &title)
 {
-    return ControllaJob(m_job) ? ll::LlPrintOptionsDialog(m_job, window, title) : m_job;
+    return Esegui(m_job, "LlPrintOptionsDialog", [&] { return QStringList{Finestra(window), title}; },
+                  [&] { return ll::LlPrintOptionsDialog(m_job, window, title); });
 }
 
 int TL6_::LlPrintSetBoxText(const QString &text, int percent)
 {
-    return ControllaJob(m_job) ? ll::LlPrintSetBoxText(m_job, text, percent) : m_job;
+    return Esegui(m_job, "LlPrintSetBoxText", [&] { return QStringList{text, QString::number(percent)}; },
+                  [&] { return ll::LlPrintSetBoxText(m_job, text, percent); });
 }
 
 int TL6_::LlPrint()
 {
-    return ControllaJob(m_job) ? ll::LlPrint(m_job) : m_job;
+    return Esegui(m_job, "LlPrint", [&] { return QStringList{}; }, [&] { return ll::LlPrint(m_job); });
 }
 
 int TL6_::LlPrintFields()
 {
-    return ControllaJob(m_job) ? ll::LlPrintFields(m_job) : m_job;
+    return Esegui(m_job, "LlPrintFields", [&] { return QStringList{}; }, [&] { return ll::LlPrintFields(m_job); });
 }
 
 int TL6_::LlPrintFieldsEnd()
 {
-    return ControllaJob(m_job) ? ll::LlPrintFieldsEnd(m_job) : m_job;
+    return Esegui(m_job, "LlPrintFieldsEnd", [&] { return QStringList{}; },
+                  [&] { return ll::LlPrintFieldsEnd(m_job); });
 }
 
 int TL6_::LlPrintEnd(int flag)
 {
-    return ControllaJob(m_job) ? ll::LlPrintEnd(m_job, flag) : m_job;
+    return Esegui(m_job, "LlPrintEnd", [&] { return QStringList{QString::number(flag)}; },
+                  [&] { return ll::LlPrintEnd(m_job, flag); });
 }
 
 int TL6_::LlPreviewDisplay(const QString &file, const QString &path, QWidget *window)
 {
-    return ControllaJob(m_job) ? ll::LlPreviewDisplay(m_job, file, path, window) : m_job;
+    return Esegui(m_job, "LlPreviewDisplay", [&] { return QStringList{file, path, Finestra(window)}; },
+                  [&] { return ll::LlPreviewDisplay(m_job, file, path, window); });
 }
 
 int TL6_::LlPreviewDeleteFiles(const QString &file, const QString &path)
 {
-    return ControllaJob(m_job) ? ll::LlPreviewDeleteFiles(m_job, file, path) : m_job;
+    return Esegui(m_job, "LlPreviewDeleteFiles", [&] { return QStringList{file, path}; },
+                  [&] { return ll::LlPreviewDeleteFiles(m_job, file, path); });
 }
 
 int TL6_::LlDefineLayout(QWidget *window, const QString &title, int objectType, const QString &file,
@@ -303,6 +342,18 @@ int TL6_::LlDefineLayout(QWidget *window, const QString &title, int objectType, 
     if (!ControllaJob(m_job))
         return m_job;
     QString chosen = file;
+    if (s_sostituto) {
+        int value1 = 0, value2 = 0, value3 = 0;
+        s_sostituto->Operazione(QStringLiteral("LlDefineVariableStart"), {});
+        if (OnDefineVariables && EnableDefineVariablesEvent)
+            OnDefineVariables(this, 0, 1, value1, value2, value3);
+        s_sostituto->Operazione(QStringLiteral("LlDefineFieldStart"), {});
+        if (OnDefineFields && EnableDefineFieldsEvent)
+            OnDefineFields(this, 0, 1, value1, value2, value3);
+        return s_sostituto->Operazione(QStringLiteral("LlDefineLayout"),
+                                       {Finestra(window), title, QString::number(objectType), file,
+                                        withFileDialog ? QStringLiteral("true") : QStringLiteral("false")});
+    }
     if (withFileDialog) {
         const int result = ll::LlSelectFileDlgTitleEx(m_job, window, QString(), objectType & 0x800F, chosen, 257);
         if (result < 0)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -13,6 +14,18 @@ class QWidget;
 namespace melvorn::output {
 
 class TL6_;
+
+// Stands in for the engine's operations, for tests: while installed, every
+// operation of a TL6_ (LlDefineVariableStart to LlDefineLayout) goes to it
+// after the job check, named with its arguments as texts (numbers in
+// decimal, field types in hex, windows as their objectName), and its
+// answer is the operation's result. Options still go to the engine.
+class TL6Sostituto
+{
+public:
+    virtual ~TL6Sostituto() = default;
+    virtual int Operazione(const QString &Nome, const QStringList &Argomenti) = 0;
+};
 
 // Where the engine's preview opens. A value is passed on to the engine
 // only when set: zoom and sizes above 0, positions 0 or more.
@@ -62,6 +75,9 @@ public:
 
     // The engine's job handle; -1 (or the engine's code) when none is open.
     int hLlJob() const { return m_job; }
+
+    // Installs a stand-in (nullptr: the engine) and returns the previous one.
+    static TL6Sostituto *ImpostaSostituto(TL6Sostituto *Sostituto);
 
     // Shows the message of a job that is not open; false then.
     static bool ControllaJob(int job);

@@ -8,6 +8,7 @@
 #include "dialogs/EditData.h"
 #include "dialogs/MostraMemoForm.h"
 #include "dialogs/QRaggruppamentiForm.h"
+#include "output/pe/PeEngine.h"
 #include "platform/Colori.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
@@ -221,6 +222,8 @@ std::unique_ptr<TIBLQueryForm> TIBLQueryForm::CreaConParametri(QWidget *AOwner, 
     f->Archivio = Archivio;
     f->setWindowTitle(QStringLiteral("Query - Ditta: ") + Ditta);
     f->CostruisciFinestra();
+    // The text pages' print engine.
+    pe::PEOpenEngine();
 
     {
         TListaCampi::Caricamento caricamento(*f->m_lista);
@@ -353,7 +356,7 @@ void TIBLQueryForm::CostruisciFinestra()
     barra->addStretch(1);
     barra->addWidget(chiudi2);
     chiudi2->hide();
-    m_comandiRisposta = {numero, somma, ordTot, carattere, cappotta, ritorna, chiudiRisposta, chiudi2};
+    m_comandiRisposta = {numero, somma, ordTot, stampa, carattere, cappotta, ritorna, chiudiRisposta, chiudi2};
     m_comandiElenco = {somma, ordTot, esporta, grafico, ritorna};
     m_comandiRisposta.push_back(grafico);
     const struct
@@ -363,7 +366,7 @@ void TIBLQueryForm::CostruisciFinestra()
     } comandiRisposta[] = {
         {numero, &TIBLQueryForm::ButtonNumeroRecordClick}, {somma, &TIBLQueryForm::ButtonSommaClick},
         {ordTot, &TIBLQueryForm::ButtonOrdTotClick},       {carattere, &TIBLQueryForm::ButtonFontClick},
-        {cappotta, &TIBLQueryForm::ButtonCappottaClick},
+        {cappotta, &TIBLQueryForm::ButtonCappottaClick},   {stampa, &TIBLQueryForm::ButtonStampaClick},
         {grafico, &TIBLQueryForm::ButtonGraficoClick},
     };
     for (const auto &c : comandiRisposta)

@@ -27,6 +27,10 @@ class Transaction;
 } // namespace db
 } // namespace melvorn
 
+namespace melvorn::output {
+class TTitStForm;
+}
+
 namespace melvorn::query {
 
 class TIBFQuerForm;
@@ -114,6 +118,11 @@ public:
     // The "Font" button: shows the options' font dialog; on OK its font
     // becomes the print font and the project is stale.
     void ButtonFontStampaClick(QFontDialog &FontDialog1);
+
+    // "&Stampa": the print options, then the answer (or its one-record
+    // view) through the list engine (kinds 0 and 1) or as text pages
+    // through our second engine (kind 2).
+    void ButtonStampaClick();
 
     // A parameter of the user (through the window's own call context; empty
     // when missing), or without user the company's key of the shared INI file.
@@ -209,6 +218,16 @@ private:
     void LarghezzeColonne();
     void SalvaAspetto();
     void RipristinaAspetto();
+    // Printing (IBLQueryFormStampa.cpp): the designer from the print
+    // options, and the roads of each report kind.
+    void ButtonEditReportClick(output::TTitStForm &TitSt, const QString &DirectoryBin);
+    // The answer to print; a local table's rows (running sums, integer
+    // parts) are copied, in the order shown, into Locale.
+    output::DescrizioneRisposta DescrizioneStampa(db::MemTable &Locale) const;
+    void StampaTesto(output::TTitStForm &TitSt, const QString &DirectoryBin, const QString &Titolo,
+                     const QString &Note, bool NumeraPagine);
+    void StampaAvanzata(output::TTitStForm &TitSt, const QString &DirectoryBin, const QString &Titolo,
+                        const QString &Note, bool NumeraPagine);
 
     db::Database &m_database;
     db::Transaction &m_tr;

@@ -246,7 +246,7 @@ TEST_F(QueryFormTest, RunShowsTheRowsCommittedMeanwhile)
         EXPECT_TRUE(figlio<QWidget>(f, "Panel2")->isVisible());
         EXPECT_TRUE(figlio<QLabel>(f, "LabelEliminaCampo")->isVisible());
         EXPECT_TRUE(figlio<QAbstractButton>(f, "ButtonRitornaQuery")->isEnabled());
-        EXPECT_FALSE(figlio<QAbstractButton>(f, "ButtonStampa")->isEnabled());
+        EXPECT_TRUE(figlio<QAbstractButton>(f, "ButtonStampa")->isEnabled());
         EXPECT_FALSE(figlio<QAbstractButton>(f, "ButtonEseguiInterrogazione")->isEnabled());
         QAbstractItemModel *m = risposta(f)->model();
         ASSERT_EQ(m->columnCount(), 2);

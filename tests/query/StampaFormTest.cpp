@@ -1,0 +1,322 @@
+// Printing the answer from the query window, offscreen: the options dialog
+// from "&Stampa", the text pages through our second engine to its preview
+// and a PDF, and the list engine's roads with a recording engine.
+#include "dbutil/LocalTable.h"
+#include "dbutil/MemTable.h"
+#include "dialogs/RadioGroup.h"
+#include "output/TitStForm.h"
+#include "output/pe/PeEngine.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Win1252.h"
+#include "platform/stampa/AnteprimaForm.h"
+#include "platform/stampa/RecordedPages.h"
+#include "query/QueryFormFixture.h"
+#include "query/RispostaQuery.h"
+#include "support/ModalScript.h"
+#include "support/PdfText.h"
+#include "support/RegistroL6.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace melvorn::test {
+namespace {
+
+using output::TTitStForm;
+using query::TIBLQueryForm;
+
+class StampaFormTest : public QueryFormTest
+{
+protected:
+    StampaFormTest()
+    {
+        tmp.exec(QStringLiteral("CREATE TABLE STAMPA (ID Integer NOT NULL PRIMARY KEY, NOME Varchar(12), "
+                                "IMPORTO Double precision)"));
+        QStringList righe;
+        for (int i = 1; i <= 12; ++i)
+            righe << QStringLiteral("INSERT INTO STAMPA VALUES (%1, 'nome %1', %1.5)").arg(i);
+        tmp.exec(righe);
+        QDir(bin.path()).mkpath(QStringLiteral("Report"));
+    }
+
+    // Ten rows a page, for the window's company.
+    static void righePerPagina(const TIBLQueryForm &f)
+    {
+        IniFile ini(paths::toLocalPath(kIniWindows));
+        ini.writeString(f.Ditta(), QStringLiteral("RigheStampaQuery"), QStringLiteral("10"));
+        ini.save();
+    }
+    static QByteArray iniAttuale()
+    {
+        QFile f(paths::toLocalPath(kIniWindows));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    ~StampaFormTest() override
+    {
+        for (QWidget *w : anteprime())
+            delete w;
+    }
+
+    Apertura stampa()
+    {
+        Apertura a;
+        a.tabella = QStringLiteral("STAMPA");
+        a.bin = bin.path() + QLatin1Char('/');
+        a.lavoro = lavoro.path() + QLatin1Char('/');
+        return a;
+    }
+
+    void copiaText()
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MELVORN_PE_REPORTS "/TEXT.rpt"),
+                                bin.filePath(QStringLiteral("Report/TEXT.rpt"))));
+    }
+
+    // "&Stampa", the options chosen by `scelta`, then OK (or Cancel).
+    static void stampa(TIBLQueryForm &f, int tipo, const std::function<void(TTitStForm &)> &scelta = {},
+                       bool ok = true)
+    {
+        alProssimo<TTitStForm>([=](TTitStForm &d) {
+            d.RadioGroup1->findChildren<QAbstractButton *>()[tipo]->click();
+            if (scelta)
+                scelta(d);
+            (ok ? d.OKBtn : d.CancelBtn)->click();
+        });
+        premi(f, "ButtonStampa");
+    }
+
+    static std::vector<QWidget *> anteprime()
+    {
+        std::vector<QWidget *> out;
+        for (QWidget *w : QApplication::allWidgets())
+            if (qobject_cast<stampa::TAnteprimaForm *>(w))
+                out.push_back(w);
+        return out;
+    }
+
+    // The line table's lines, page by page, as the engine draws them .
+    QStringList righeStampate() const
+    {
+        db::LocalTable t(lavoro.filePath(QStringLiteral("STAMPE/TEXT/RIGHET")), QStringLiteral("RIGHET.DB"));
+        t.open();
+        QStringList out;
+        int pagina = 0;
+        for (const auto &r : t.rows()) {
+            if (r[0].toInt64() != pagina) {
+                pagina = int(r[0].toInt64());
+                out << QStringLiteral("--");
+            }
+            const QString testo = r[3].isNull() ? QString() : r[3].toString();
+            out << testo;
+        }
+        return out;
+    }
+
+    QTemporaryDir bin;
+    QTemporaryDir lavoro;
+};
+
+QStringList testiPagine(const stampa::RecordedPages &pages)
+{
+    QStringList out;
+    for (int p = 0; p < pages.pageCount(); ++p)
+        out << QStringLiteral("--") << pages.texts(p);
+    return out;
+}
+
+TEST_F(StampaFormTest, TextPagesThroughTheSecondEngineToItsPreviewAndAPdf)
+{
+    copiaText();
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            righePerPagina(f);
+            f.LarghezzaStampa = 30;
+            stampa(f, 2, [](TTitStForm &d) { EXPECT_EQ(d.EditNomeReport->text(), QStringLiteral("TEXT")); });
+            EXPECT_EQ(f.LarghezzaStampa, 45);
+            ASSERT_EQ(anteprime().size(), 1u);
+            QWidget *anteprima = anteprime().front();
+            EXPECT_EQ(anteprima->windowTitle(), QStringLiteral("STAMPA QUERY"));
+            EXPECT_EQ(anteprima->parentWidget(), &f);
+            EXPECT_FALSE(anteprima->isModal());
+            const auto pagine = pe::PEPagineFinestra(anteprima);
+            ASSERT_NE(pagine, nullptr);
+            // 12 records, 3 on each page of 10 with its header and footer: 4 pages.
+            EXPECT_EQ(pagine->pageCount(), 4);
+            EXPECT_EQ(testiPagine(*pagine), righeStampate());
+
+            const QString pdf = lavoro.filePath(QStringLiteral("query.pdf"));
+            ModalScript salva([&](QWidget *d) {
+                d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(pdf);
+                static_cast<QDialog *>(d)->accept();
+            });
+            anteprima->findChild<QAbstractButton *>(QStringLiteral("ButtonPdf"))->click();
+            EXPECT_TRUE(pdfInfo(pdf).contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\s"))))
+                << pdfInfo(pdf).toStdString();
+            delete anteprima;
+        },
+        stampa());
+    EXPECT_TRUE(aperta);
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
+TEST_F(StampaFormTest, AMissingReportOrWorkFolderIsSaidAndNothingShows)
+{
+    Apertura a = stampa();
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            stampa(f, 2);
+            EXPECT_TRUE(anteprime().empty());
+        },
+        a);
+    EXPECT_TRUE(aperta);
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<messages::RecordedMessage>{
+                  {messages::Kind::Information, QStringLiteral("Informazione"),
+                   QStringLiteral("ATTENZIONE: directory bin errata o CRW non inizializzato")}}));
+
+    // A file that is none of our descriptors: the same.
+    recorder.clear();
+    {
+        QFile finto(bin.filePath(QStringLiteral("Report/TEXT.rpt")));
+        ASSERT_TRUE(finto.open(QIODevice::WriteOnly));
+        finto.write("{\\rtf1 not a report}");
+    }
+    apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            stampa(f, 2);
+            EXPECT_TRUE(anteprime().empty());
+        },
+        a);
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<messages::RecordedMessage>{
+                  {messages::Kind::Information, QStringLiteral("Informazione"),
+                   QStringLiteral("ATTENZIONE: directory bin errata o CRW non inizializzato")}}));
+
+    recorder.clear();
+    QFile::remove(bin.filePath(QStringLiteral("Report/TEXT.rpt")));
+    copiaText();
+    a.lavoro = bin.filePath(QStringLiteral("Report/TEXT.rpt")) + QLatin1Char('/');
+    apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            stampa(f, 2);
+            EXPECT_TRUE(anteprime().empty());
+        },
+        a);
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<messages::RecordedMessage>{
+                  avviso(QStringLiteral("Impossibile creare la cartella di stampa:\r\n") + a.lavoro +
+                         QStringLiteral("STAMPE/TEXT/TESTATT"))}));
+}
+
+TEST_F(StampaFormTest, ListEngineRoadsWriteTheirProjectsAndCancelPrintsNothing)
+{
+    RegistroL6 registro;
+    const QString progetto = bin.filePath(QStringLiteral("Report/KVTTemp.Lst"));
+    auto contenuto = [&] {
+        QFile file(progetto);
+        return file.open(QIODevice::ReadOnly) ? win1252::decode(file.readAll()) : QString();
+    };
+    const QString avvioAtteso =
+        QStringLiteral("LlPrintWithBoxStart(2, %1Report\\KVTTemp.lst, 512, 2, IBLQueryForm, Stampa in corso...)")
+            .arg(bin.path() + QLatin1Char('/'));
+    auto avvio = [&] {
+        for (const QString &c : registro.chiamate)
+            if (c.startsWith(QStringLiteral("LlPrintWithBoxStart")))
+                return c;
+        return QString();
+    };
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            righePerPagina(f);
+            const QByteArray ini = iniAttuale();
+            // Cancel: nothing printed, nothing stored.
+            stampa(f, 1, {}, false);
+            EXPECT_TRUE(registro.chiamate.isEmpty());
+            EXPECT_EQ(iniAttuale(), ini);
+
+            // Kind 0: the advanced project, one file whatever the letter case.
+            stampa(f, 0);
+            EXPECT_EQ(avvio(), avvioAtteso);
+            EXPECT_TRUE(contenuto().contains(QStringLiteral("TipoRiga")));
+            const QString avanzato = contenuto();
+            EXPECT_FALSE(f.FileLSTValido);
+            // Kind 1: the standard project in the same file, the text pages printed.
+            registro.chiamate.clear();
+            stampa(f, 1);
+            EXPECT_EQ(QDir(bin.filePath(QStringLiteral("Report"))).entryList(QDir::Files),
+                      QStringList{QStringLiteral("KVTTemp.Lst")});
+            EXPECT_NE(contenuto(), avanzato);
+            EXPECT_EQ(contenuto().count(QStringLiteral("\r\n")), 257);
+            // Page 1's first line: the title.
+            EXPECT_TRUE(registro.chiamate.contains(QStringLiteral("LlDefineFieldExt(Descrizione, Ditta: %1 Tabella: "
+                                                                  "STAMPA  Data: %2, 0x10000000)")
+                                                       .arg(f.Ditta(), format::dateToText(QDate::currentDate()))))
+                << registro.chiamate.join(QLatin1Char('\n')).toStdString();
+            // Kind 0 again: written again.
+            stampa(f, 0);
+            EXPECT_EQ(contenuto(), avanzato);
+
+            // A named project that is missing: the question; No prints nothing.
+            registro.chiamate.clear();
+            recorder.answer(false);
+            stampa(f, 0, [](TTitStForm &d) { d.EditNomeReport->setText(QStringLiteral("MIO")); });
+            EXPECT_TRUE(registro.chiamate.isEmpty());
+            recorder.answer(true);
+            stampa(f, 0, [](TTitStForm &d) { d.EditNomeReport->setText(QStringLiteral("MIO")); });
+            EXPECT_EQ(avvio(), avvioAtteso);
+        },
+        stampa());
+    EXPECT_TRUE(aperta);
+    const messages::RecordedMessage domanda{
+        messages::Kind::Confirmation, QStringLiteral("Conferma"),
+        QStringLiteral("Report di tipo LST non trovato. Stampo con tracciati standard?")};
+    EXPECT_EQ(recorder.messages(), (std::vector<messages::RecordedMessage>{domanda, domanda}));
+}
+
+TEST_F(StampaFormTest, ALocalTableAnswerPrintsItsOwnRows)
+{
+    RegistroL6 registro;
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            // The rows a running sum leaves in a local table, shown in place of the statement's.
+            db::MemTable somme;
+            somme.addField(QStringLiteral("ID"), db::FieldKind::Integer);
+            somme.addField(QStringLiteral("PROG"), db::FieldKind::Float);
+            for (int i = 1; i <= 2; ++i) {
+                somme.append();
+                somme.setValue(0, i);
+                somme.setValue(1, i * 1.5);
+                somme.post();
+            }
+            f.TabRispTmp().MostraTabella(somme);
+            stampa(f, 0);
+        },
+        stampa());
+    EXPECT_TRUE(aperta);
+    EXPECT_TRUE(registro.chiamate.contains(QStringLiteral("LlDefineFieldExt(PROG, 3, 0x08000000)")))
+        << registro.chiamate.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
+} // namespace
+} // namespace melvorn::test

@@ -10,6 +10,11 @@
 //   imposta <name> <value>     sets the spin box or edit of that name in
 //                              the window the export opened
 //   premi <name>               clicks its button of that name
+//   spunta <name> <0|1>        sets its check box of that name
+//   rispondi <si|no>           how questions are answered from now on (no
+//                              at the start); every box is still told
+//   ambiente <name> [<value>]  sets (or, without a value, unsets) a
+//                              variable of this process's environment
 //   apri <user>                the opening sequence of an entry point for
 //                              <user> (host folder from MELVORN_HOST_DIR):
 //                              call context and data module
@@ -54,6 +59,7 @@
 #include "scan/ScanError.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -77,6 +83,7 @@ using namespace melvorn;
 namespace {
 
 std::atomic<long> g_scritture{0};
+bool g_rispostaSi = false; // how questions are answered
 std::atomic<long> g_morteAllaScrittura{0}; // 0: never
 
 } // namespace
@@ -122,19 +129,20 @@ void answer(const QStringList &fields)
     std::fflush(stdout);
 }
 
-// Messages of the code linked here go to the test; a question is answered No.
+// Messages of the code linked here go to the test; a question is answered
+// as "rispondi" said.
 class Sink final : public messages::MessageSink
 {
 public:
     bool present(const messages::Message &m) override
     {
         answer({QStringLiteral("messaggio"), m.caption, m.text});
-        return false;
+        return g_rispostaSi;
     }
 };
 
 // The library loaded by file name shows real message boxes: each one is
-// told to the test and closed.
+// told to the test and closed, a question answered as "rispondi" said.
 class BoxWatcher
 {
 public:
@@ -143,7 +151,10 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 answer({QStringLiteral("messaggio"), box->windowTitle(), box->text()});
-                box->reject();
+                if (QAbstractButton *si = box->button(QMessageBox::Yes); si && g_rispostaSi)
+                    si->click();
+                else
+                    box->reject();
             }
         });
         m_timer.start(5);
@@ -197,6 +208,18 @@ public:
                     imposta(args.value(1), args.value(2));
                 else if (cmd == QLatin1String("premi"))
                     premi(args.value(1));
+                else if (cmd == QLatin1String("spunta"))
+                    spunta(args.value(1), args.value(2) == QLatin1String("1"));
+                else if (cmd == QLatin1String("rispondi")) {
+                    g_rispostaSi = args.value(1) == QLatin1String("si");
+                    answer({QStringLiteral("risponde"), args.value(1)});
+                } else if (cmd == QLatin1String("ambiente")) {
+                    if (args.size() > 2)
+                        qputenv(args.value(1).toLocal8Bit().constData(), args.value(2).toLocal8Bit());
+                    else
+                        qunsetenv(args.value(1).toLocal8Bit().constData());
+                    answer({QStringLiteral("impostato")});
+                }
                 else if (cmd == QLatin1String("apri"))
                     apri(args.value(1).toInt());
                 else if (cmd == QLatin1String("attach"))
@@ -287,6 +310,15 @@ private:
             m_finestra = nullptr; // it frees itself
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         answer({QStringLiteral("premuto"), visibile ? QStringLiteral("aperta") : QStringLiteral("chiusa")});
+    }
+
+    void spunta(const QString &nome, bool spuntata)
+    {
+        auto *box = aperta().findChild<QCheckBox *>(nome);
+        if (!box)
+            throw std::invalid_argument(("no check box " + nome).toStdString());
+        box->setChecked(spuntata);
+        answer({QStringLiteral("impostato")});
     }
 
     TTabXForm &tabX()

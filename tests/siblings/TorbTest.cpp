@@ -20,6 +20,7 @@
 #include "platform/SiblingLibrary.h"
 #include "platform/TorbApi.h"
 #include "platform/Win1252.h"
+#include "support/CartellaSolaLettura.h"
 #include "support/TorbStandIn.h"
 
 #include <QApplication>
@@ -276,6 +277,41 @@ TEST_F(TorbTest, PdfWritesThePagesAndStampaNeedsADefaultPrinter)
         EXPECT_EQ(testo.count(QLatin1String(codice)), 4) << codice;
     EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part")));
     EXPECT_EQ(utente.scatole, QStringList{QStringLiteral("Nessuna stampante predefinita: impossibile stampare")});
+}
+
+// "Salva PDF" into a folder that refuses writing: the user is told with the
+// file's name; an earlier file of that name stays as it was and nothing is
+// left beside it.
+TEST_F(TorbTest, PdfIntoAFolderThatRefusesWriting)
+{
+    CartellaSolaLettura solaLettura(QStringLiteral("etichette.pdf"));
+    if (!solaLettura.valid())
+        GTEST_SKIP() << solaLettura.why().toStdString();
+    copiaLayout();
+    auto stampa = righeQr(1);
+    const QString pdf = solaLettura.percorso() + QStringLiteral("/etichette.pdf");
+    const bool prima = !solaLettura.filePrima().isEmpty();
+    Utente utente;
+    utente
+        .poi(QStringLiteral("AnteprimaForm"),
+             [&](QWidget &w) {
+                 clicca(w, "ButtonPdf");
+                 clicca(w, "ButtonChiudi");
+             })
+        .poi(QStringLiteral("SalvaPdf"), [&](QWidget &w) { salvaCome(w, pdf); });
+    if (prima)
+        utente.scatola(QMessageBox::Yes); // the save dialog's question: replace it?
+    utente.scatola();
+    stampa->Anteprima();
+    EXPECT_TRUE(utente.finito());
+    ASSERT_FALSE(utente.scatole.isEmpty());
+    EXPECT_EQ(utente.scatole.last(), QStringLiteral("Impossibile scrivere il file ") + pdf);
+    if (prima) {
+        EXPECT_EQ(byte(pdf), CartellaSolaLettura::kPrima);
+        EXPECT_EQ(solaLettura.contenuto(), QStringList{QStringLiteral("etichette.pdf")});
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
 }
 
 TEST_F(TorbTest, AnyOtherFileShowsTheRowsAsATableReadFromTheLiteralTags)

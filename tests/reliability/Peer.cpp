@@ -15,6 +15,12 @@
 //                              at the start); every box is still told
 //   ambiente <name> [<value>]  sets (or, without a value, unsets) a
 //                              variable of this process's environment
+//   dialogo <step>...          the steps for the next modal dialog (not a
+//                              message box) that opens, one at a time:
+//                              "scrivi:<edit>=<text>" sets an edit, "ok" and
+//                              "annulla" click ButtonOk / ButtonCancel and
+//                              answer "dialogo aperto|chiuso", "fermo"
+//                              answers "fermo dialogo" and waits for a line
 //   apri <user>                the opening sequence of an entry point for
 //                              <user> (host folder from MELVORN_HOST_DIR):
 //                              call context and data module
@@ -60,6 +66,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -190,6 +197,58 @@ private:
     int m_done = 0;
 };
 
+// The user in front of the next modal dialog: runs the steps "dialogo"
+// gave, one a tick, apart from the timer (which stays still while its own
+// handler runs) so that the message boxes a step opens are still told.
+class DialogScript
+{
+public:
+    DialogScript()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (m_steps.isEmpty() || m_running || !dialog || qobject_cast<QMessageBox *>(dialog))
+                return;
+            m_running = true;
+            QMetaObject::invokeMethod(
+                &m_timer, [this, d = QPointer<QDialog>(dialog)] {
+                    if (d)
+                        step(*d);
+                    m_running = false;
+                },
+                Qt::QueuedConnection);
+        });
+        m_timer.start(5);
+    }
+    void set(const QStringList &steps) { m_steps = steps; }
+
+private:
+    void step(QDialog &d)
+    {
+        const QString s = m_steps.takeFirst();
+        if (s.startsWith(QLatin1String("scrivi:"))) {
+            const qsizetype eq = s.indexOf(QLatin1Char('='));
+            if (auto *edit = d.findChild<QLineEdit *>(s.mid(7, eq - 7)))
+                edit->setText(s.mid(eq + 1));
+            else
+                answer({QStringLiteral("eccezione"), QStringLiteral("no edit ") + s.mid(7, eq - 7)});
+        } else if (s == QLatin1String("ok") || s == QLatin1String("annulla")) {
+            const QString name = s == QLatin1String("ok") ? QStringLiteral("ButtonOk") : QStringLiteral("ButtonCancel");
+            const QPointer<QDialog> guard(&d);
+            if (auto *button = d.findChild<QPushButton *>(name))
+                button->click();
+            answer({QStringLiteral("dialogo"), guard && guard->isVisible() ? QStringLiteral("aperto")
+                                                                          : QStringLiteral("chiuso")});
+        } else if (s == QLatin1String("fermo")) {
+            stop(QStringLiteral("dialogo"));
+        }
+    }
+
+    QTimer m_timer;
+    QStringList m_steps;
+    bool m_running = false;
+};
+
 class Peer
 {
 public:
@@ -213,6 +272,9 @@ public:
                 else if (cmd == QLatin1String("rispondi")) {
                     g_rispostaSi = args.value(1) == QLatin1String("si");
                     answer({QStringLiteral("risponde"), args.value(1)});
+                } else if (cmd == QLatin1String("dialogo")) {
+                    m_dialogo.set(args.mid(1));
+                    answer({QStringLiteral("registrato")});
                 } else if (cmd == QLatin1String("ambiente")) {
                     if (args.size() > 2)
                         qputenv(args.value(1).toLocal8Bit().constData(), args.value(2).toLocal8Bit());
@@ -441,6 +503,7 @@ private:
     std::unique_ptr<db::Database> m_db;
     std::unique_ptr<db::Transaction> m_held;
     QPointer<QWidget> m_finestra;
+    DialogScript m_dialogo;
 };
 
 } // namespace

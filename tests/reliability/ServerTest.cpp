@@ -330,6 +330,63 @@ TEST_F(TwoWorkstations, ConsolidationsStartedTogetherNeverConsolidateAChainTwice
     EXPECT_TRUE(bruno->finish());
 }
 
+// ------------------------------------------------------------ templates
+
+const QString kModelli = QStringLiteral("ShowZemXlsTemplateFormX");
+const QString kTitoloModelli = QStringLiteral("Zem XLS Template - Utente: Demo - Ditta: Dell'Orto S.r.l.");
+
+// Anna and Bruno edit the same template, each in the template window of a
+// workstation of their own. Bruno's dialog opened before Anna saved: his OK
+// meets her saved change and shows the save's failure, the dialog stays open
+// with what he typed; his next OK saves it, and Anna's change stays too.
+TEST_F(TwoWorkstations, TheSameTemplateSavedFromTwoWindows)
+{
+    auto anna = workstation();
+    auto bruno = workstation();
+    for (PeerProcess *p : {anna.get(), bruno.get()})
+        ASSERT_EQ(p->ask({QStringLiteral("finestra"), kModelli}), (QStringList{QStringLiteral("finestra"), kTitoloModelli}));
+    const QStringList prima = rows(QStringLiteral("SELECT ID, NOMETEMPLATE, TIPO FROM ZEMXLSTEMPLATE ORDER BY ID"));
+    ASSERT_FALSE(prima.isEmpty());
+
+    const QStringList registrato{QStringLiteral("registrato")};
+    ASSERT_EQ(bruno->ask({QStringLiteral("dialogo"), QStringLiteral("fermo"), QStringLiteral("scrivi:DBEditTIPO=Z"),
+                          QStringLiteral("ok"), QStringLiteral("fermo"), QStringLiteral("ok")}),
+              registrato);
+    bruno->send({QStringLiteral("premi"), QStringLiteral("ButtonEditaTemplate")});
+    ASSERT_EQ(bruno->next(), (QStringList{QStringLiteral("fermo"), QStringLiteral("dialogo")}));
+
+    ASSERT_EQ(anna->ask({QStringLiteral("dialogo"), QStringLiteral("scrivi:DBEditNOMETEMPLATE=Di Anna"), QStringLiteral("ok")}),
+              registrato);
+    anna->send({QStringLiteral("premi"), QStringLiteral("ButtonEditaTemplate")});
+    EXPECT_EQ(anna->next(), (QStringList{QStringLiteral("dialogo"), QStringLiteral("chiuso")}));
+    EXPECT_EQ(anna->next(), (QStringList{QStringLiteral("premuto"), QStringLiteral("aperta")}));
+    const QStringList diAnna = rows(QStringLiteral("SELECT ID FROM ZEMXLSTEMPLATE WHERE NOMETEMPLATE='Di Anna'"));
+    ASSERT_EQ(diAnna.size(), 1);
+    const QString id = diAnna[0];
+
+    bruno->send({QString()});
+    EXPECT_EQ(senzaNumeri(bruno->next()),
+              (QStringList{QStringLiteral("messaggio"), QStringLiteral("Errore"),
+                           QStringLiteral("Operazione fallita\nErrore durante il salvataggio delle modifiche\n"
+                                          "deadlock\n-update conflicts with concurrent update\n"
+                                          "-concurrent transaction number is N")}));
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("dialogo"), QStringLiteral("aperto")}));
+    ASSERT_EQ(bruno->next(), (QStringList{QStringLiteral("fermo"), QStringLiteral("dialogo")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT NOMETEMPLATE FROM ZEMXLSTEMPLATE WHERE ID=") + id),
+              QStringList{QStringLiteral("Di Anna")});
+    bruno->send({QString()});
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("dialogo"), QStringLiteral("chiuso")}));
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("premuto"), QStringLiteral("aperta")}));
+
+    // Both changes are there; no other template moved.
+    QStringList atteso;
+    for (const QString &r : prima)
+        atteso << (r.section(QLatin1Char('|'), 0, 0) == id ? id + QStringLiteral("|Di Anna|Z") : r);
+    EXPECT_EQ(rows(QStringLiteral("SELECT ID, NOMETEMPLATE, TIPO FROM ZEMXLSTEMPLATE ORDER BY ID")), atteso);
+    EXPECT_TRUE(anna->finish());
+    EXPECT_TRUE(bruno->finish());
+}
+
 // ------------------------------------------------------------ QR print table
 
 const QString kGeneraQr = QStringLiteral("ShowZemGenQrFormX");

@@ -29,6 +29,8 @@ QStringList Stampanti()
     return nomi;
 }
 
+bool UltimaRichiestaRiuscita() { return riuscito(cupsLastError()); }
+
 struct CodaRaw::Impl
 {
     ~Impl() { chiudi(); }

@@ -16,6 +16,11 @@ namespace melvorn::spooler {
 // when the server does not answer.
 QStringList Stampanti();
 
+// Whether the last request this thread made to the print server succeeded.
+// The page printers' driver sends its job in the middle of its own work and
+// says nothing of the outcome: a refused job is known only here, right after.
+bool UltimaRichiestaRiuscita();
+
 // One destination opened for raw jobs. Used on one thread.
 class CodaRaw
 {

@@ -457,6 +457,44 @@ TEST_F(TorbTest, StampaSendsThePagesToTheDefaultQueueAsPdf)
     EXPECT_TRUE(lavori[0].completed());
 }
 
+// The default queue refuses jobs: the user is told that the print failed,
+// and nothing is queued; once the queue accepts again, Stampa prints.
+TEST_F(TorbTest, StampaToAQueueThatRefusesJobsIsTold)
+{
+    PrivateCups cups;
+    if (const QString why = avviaCups(cups); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString why;
+    ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), PrivateCups::kQueue}, &why))
+        << why.toStdString();
+    ASSERT_TRUE(cups.run(QStringLiteral("cupsreject"), {PrivateCups::kQueue}, &why)) << why.toStdString();
+    copiaLayout();
+    auto stampa = righeQr(1);
+    Utente utente;
+    utente
+        .poi(QStringLiteral("AnteprimaForm"),
+             [&](QWidget &w) {
+                 clicca(w, "ButtonStampa");
+                 clicca(w, "ButtonChiudi");
+             })
+        .scatola();
+    stampa->Anteprima();
+    EXPECT_TRUE(utente.finito());
+    EXPECT_EQ(utente.scatole, QStringList{QStringLiteral("Stampa non riuscita sulla stampante Etichette")});
+    EXPECT_TRUE(cups.jobs().isEmpty());
+
+    ASSERT_TRUE(cups.run(QStringLiteral("cupsaccept"), {PrivateCups::kQueue}, &why)) << why.toStdString();
+    Utente dopo;
+    dopo.poi(QStringLiteral("AnteprimaForm"), [&](QWidget &w) {
+        clicca(w, "ButtonStampa");
+        clicca(w, "ButtonChiudi");
+    });
+    stampa->Anteprima();
+    EXPECT_TRUE(dopo.finito());
+    ASSERT_TRUE(cups.waitForReceived(1, 30000));
+    EXPECT_TRUE(cups.received().value(0).startsWith("%PDF-"));
+}
+
 // ---------------------------------------------------------------- the designer
 
 TEST_F(TorbTest, TheDesignerMakesAMissingLayout)

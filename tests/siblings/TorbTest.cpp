@@ -423,14 +423,23 @@ TEST_F(TorbTest, AGridProjectIsLaidOutByTheListPrintEngine)
     EXPECT_EQ(byte(progetto), prima);
 }
 
+// The print server with its queue as this user's default printer; the
+// reason to skip when it cannot run here.
+QString avviaCodaPredefinita(PrivateCups &cups)
+{
+    if (QString why = avviaCups(cups); !why.isEmpty())
+        return why;
+    QString why;
+    EXPECT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), PrivateCups::kQueue}, &why))
+        << why.toStdString();
+    return {};
+}
+
 TEST_F(TorbTest, StampaSendsThePagesToTheDefaultQueueAsPdf)
 {
     PrivateCups cups;
-    if (const QString why = avviaCups(cups); !why.isEmpty())
+    if (const QString why = avviaCodaPredefinita(cups); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    QString why;
-    ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), PrivateCups::kQueue}, &why))
-        << why.toStdString();
     copiaLayout();
     auto stampa = righeQr(8);
     Utente utente;
@@ -462,11 +471,9 @@ TEST_F(TorbTest, StampaSendsThePagesToTheDefaultQueueAsPdf)
 TEST_F(TorbTest, StampaToAQueueThatRefusesJobsIsTold)
 {
     PrivateCups cups;
-    if (const QString why = avviaCups(cups); !why.isEmpty())
+    if (const QString why = avviaCodaPredefinita(cups); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     QString why;
-    ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), PrivateCups::kQueue}, &why))
-        << why.toStdString();
     ASSERT_TRUE(cups.run(QStringLiteral("cupsreject"), {PrivateCups::kQueue}, &why)) << why.toStdString();
     copiaLayout();
     auto stampa = righeQr(1);

@@ -3,10 +3,12 @@
 #include "output/CopiaRisposta.h"
 
 #include "dbutil/FieldKind.h"
+#include "dbutil/Value.h"
 
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QAbstractItemModel;
@@ -27,6 +29,7 @@ struct CampoRisposta
     bool Visibile = true;
     int Posizione = 0; // place on screen, 0 = first
     int Codice = 0;    // sort and totals code (five digits, see the query tool)
+    int Decimali = 0;  // digits after the point of a BCD field
 };
 
 // What the query window hands to printing, export and charts, which never
@@ -52,6 +55,17 @@ struct DescrizioneRisposta
     QString NomeTabella;
     QString DirectoryLavoro;
     QString DirectoryBin;
+
+    // The one-record view's own columns (NomeCampo, Dato) with the display
+    // widths its grid gives them; empty while the answer is shown.
+    std::vector<CampoRisposta> CampiRecord;
+
+    // The rows the window holds, read in place in the order shown (charts):
+    // LeggiTutto reads the rows not yet fetched and answers how many there
+    // are (an engine failure passes as db::DbError); Valore is the value of
+    // a field (statement order) in a row.
+    std::function<int()> LeggiTutto;
+    std::function<db::Value(int Riga, int Campo)> Valore;
 };
 
 } // namespace melvorn::output

@@ -12,6 +12,7 @@ namespace melvorn::colori {
 
 inline constexpr std::uint32_t clWindow = 0x80000005;
 inline constexpr std::uint32_t clBackground = 0x80000001;
+inline constexpr std::uint32_t clWindowText = 0x80000008;
 
 // True for 0x800000nn; also for 0xFF0000nn, the form later writers give
 // the same system colours.

@@ -11,6 +11,7 @@
 #include "platform/Colori.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "output/GraficoForm.h"
 #include "platform/Messages.h"
 #include "query/ApriQuery.h"
 #include "query/BloccaQForm.h"
@@ -354,6 +355,7 @@ void TIBLQueryForm::CostruisciFinestra()
     chiudi2->hide();
     m_comandiRisposta = {numero, somma, ordTot, carattere, cappotta, ritorna, chiudiRisposta, chiudi2};
     m_comandiElenco = {somma, ordTot, esporta, grafico, ritorna};
+    m_comandiRisposta.push_back(grafico);
     const struct
     {
         QAbstractButton *pulsante;
@@ -362,6 +364,7 @@ void TIBLQueryForm::CostruisciFinestra()
         {numero, &TIBLQueryForm::ButtonNumeroRecordClick}, {somma, &TIBLQueryForm::ButtonSommaClick},
         {ordTot, &TIBLQueryForm::ButtonOrdTotClick},       {carattere, &TIBLQueryForm::ButtonFontClick},
         {cappotta, &TIBLQueryForm::ButtonCappottaClick},
+        {grafico, &TIBLQueryForm::ButtonGraficoClick},
     };
     for (const auto &c : comandiRisposta)
         connect(c.pulsante, &QAbstractButton::clicked, this,
@@ -1091,6 +1094,7 @@ output::DescrizioneRisposta TIBLQueryForm::Descrizione() const
             c.Posizione = campo;
         }
         c.Codice = m_motore && size_t(campo) < m_motore->Raggruppa.size() ? m_motore->Raggruppa[size_t(campo)] : 0;
+        c.Decimali = m_risposta->Decimali(campo);
         d.Campi.push_back(std::move(c));
     }
     d.RecordSingolo = m_vistaRecord;
@@ -1101,7 +1105,71 @@ output::DescrizioneRisposta TIBLQueryForm::Descrizione() const
     d.NomeTabella = m_nomeTabella;
     d.DirectoryLavoro = m_directoryLavoro;
     d.DirectoryBin = m_directoryBin;
+    if (m_vistaRecord) {
+        const auto *record = static_cast<const ModelloRecord *>(m_modelloRecord);
+        for (int campo = 0; campo < TabRecTmp.fieldCount(); ++campo) {
+            output::CampoRisposta c;
+            c.Nome = TabRecTmp.fieldDef(campo).name;
+            c.Etichetta = record->headerData(campo, Qt::Horizontal, Qt::DisplayRole).toString();
+            c.Tipo = TabRecTmp.fieldDef(campo).kind;
+            c.Larghezza = record->Larghezza(campo);
+            c.Posizione = campo;
+            d.CampiRecord.push_back(std::move(c));
+        }
+    }
+    d.LeggiTutto = [r = m_risposta] {
+        r->CaricaTutto();
+        return r->RecordCount();
+    };
+    d.Valore = [r = m_risposta](int Riga, int Campo) { return r->Valore(Riga, Campo); };
     return d;
+}
+
+void TIBLQueryForm::CreaFileLSTStandard(const QString &NomeFile)
+{
+    output::ScriviFileLst(NomeFile, output::TestoLstStandard(FontStampa));
+    FileLSTValido = true;
+    TipoFileLST = 1;
+}
+
+void TIBLQueryForm::CreaFileLSTAvanzato(const QString &NomeFile, output::OrientamentoPagina Orientamento)
+{
+    output::OpzioniLstAvanzato opzioni;
+    opzioni.Orientamento = Orientamento;
+    opzioni.NumeraPagine = NumeraPagineLST;
+    opzioni.MemoEstesi = MemoEstesiLST;
+    opzioni.Font = FontStampa;
+    output::ScriviFileLst(NomeFile, output::TestoLstAvanzato(Descrizione(), opzioni));
+    FileLSTValido = true;
+    TipoFileLST = 0;
+}
+
+QString TIBLQueryForm::FormattazioneCampoReportLSTAvanzato(int Campo, const QString &Tipo) const
+{
+    const output::DescrizioneRisposta d = Descrizione();
+    const std::vector<output::CampoRisposta> &campi = d.RecordSingolo ? d.CampiRecord : d.Campi;
+    if (Campo < 0 || size_t(Campo) >= campi.size())
+        return {};
+    return output::FormattazioneCampoLst(campi[size_t(Campo)], Tipo);
+}
+
+void TIBLQueryForm::EditMemoEstesiClick() { FileLSTValido = false; }
+
+void TIBLQueryForm::CambiamentoOpzioni() { FileLSTValido = false; }
+
+void TIBLQueryForm::ButtonFontStampaClick(QFontDialog &FontDialog1)
+{
+    if (FontDialog1.exec() != QDialog::Accepted)
+        return;
+    FontStampa.Font = FontDialog1.selectedFont();
+    FileLSTValido = false;
+}
+
+void TIBLQueryForm::ButtonGraficoClick()
+{
+    output::TGraficoForm grafico(this, Descrizione());
+    grafico.setFont(font());
+    grafico.exec();
 }
 
 void TIBLQueryForm::SalvaAspetto()

@@ -2,6 +2,7 @@
 
 #include "dbutil/MemTable.h"
 #include "output/DescrizioneRisposta.h"
+#include "output/ProgettoLst3.h"
 #include "query/MotoreQuery.h"
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 
 class QAbstractButton;
 class QAbstractItemModel;
+class QFontDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -62,7 +64,12 @@ public:
     // change of the answer's look (hiding, moving, grouping, sorting and
     // totals, the font, the one-record view).
     bool FileLSTValido = false;
+    // Kind of the report project chosen or written last: 0 advanced, 1 standard.
     int TipoFileLST = 0;
+    // The print options last confirmed, which the advanced project follows.
+    bool NumeraPagineLST = true;
+    bool MemoEstesiLST = false;
+    output::CarattereStampa FontStampa;
     // Width of the value column of the one-record view when printed.
     int LarghezzaStampa = 100;
 
@@ -88,6 +95,25 @@ public:
     // The answer as printing, export and charts see it. The statement's
     // local table (running sums, integer parts) is left to the caller.
     output::DescrizioneRisposta Descrizione() const;
+
+    // The report projects for the list engine, written to NomeFile (its
+    // folder created when missing, one level). Each sets FileLSTValido and
+    // TipoFileLST to its kind (1 standard, 0 advanced). A failure throws
+    // dbutil::FileError and leaves the file and the flags as they were.
+    void CreaFileLSTStandard(const QString &NomeFile);
+    void CreaFileLSTAvanzato(const QString &NomeFile, output::OrientamentoPagina Orientamento);
+    // The expression of a cell of the advanced project for the source's
+    // field Campo (0 = first, in the statement's order; in the one-record
+    // view NomeCampo and Dato); Tipo "DETTAGLI" or "TOTALI".
+    QString FormattazioneCampoReportLSTAvanzato(int Campo, const QString &Tipo) const;
+    // The print options' handlers: a change makes the project stale.
+    // The long-memo and page-numbering check boxes.
+    void EditMemoEstesiClick();
+    // The orientation choice.
+    void CambiamentoOpzioni();
+    // The "Font" button: shows the options' font dialog; on OK its font
+    // becomes the print font and the project is stale.
+    void ButtonFontStampaClick(QFontDialog &FontDialog1);
 
     // A parameter of the user (through the window's own call context; empty
     // when missing), or without user the company's key of the shared INI file.
@@ -175,6 +201,7 @@ private:
     void ButtonOrdTotClick();
     void ButtonFontClick();
     void ButtonCappottaClick();
+    void ButtonGraficoClick();
     void MostraVistaRecord();
     void NascondiVistaRecord();
     void MostraCampoMemo(int Campo);

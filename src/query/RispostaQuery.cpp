@@ -237,6 +237,8 @@ int TRispostaQuery::DisplayWidth(int campo) const
     return m_locale ? m_locale->Colonne.at(size_t(campo)).Larghezza : m_query.Field(campo).displayWidth();
 }
 
+int TRispostaQuery::Decimali(int campo) const { return m_locale ? 0 : -m_query.Field(campo).scale; }
+
 int TRispostaQuery::RecordCount() const { return m_locale ? int(m_ordine.size()) : m_query.RecordCount(); }
 
 bool TRispostaQuery::TuttoLetto() const { return m_locale || m_query.TuttoLetto(); }

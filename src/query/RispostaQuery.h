@@ -79,6 +79,8 @@ public:
     QString FieldName(int campo) const;
     db::FieldKind FieldKind(int campo) const;
     int DisplayWidth(int campo) const;
+    // Digits after the point of a BCD column (0 in a local table).
+    int Decimali(int campo) const;
 
     // Rows read so far; a table in memory has them all.
     int RecordCount() const;

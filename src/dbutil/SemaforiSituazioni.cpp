@@ -143,6 +143,23 @@ std::int32_t TSemaforiSituazioni::scriviLog(const QString &nome, const QString &
     return std::int32_t(id);
 }
 
+std::optional<TSemaforiSituazioni::Occupante> TSemaforiSituazioni::UltimoOccupante(const QString &nome)
+{
+    Transaction t(m_db, kReadCommittedNowait);
+    TransactionGuard guard(t);
+    Statement st(t, QStringLiteral("SELECT FIRST 1 OPERATORE, DETTAGLIOSITUAZIONE, DATAORA FROM SEMAFORI_LOG\n"
+                                   "WHERE SITUAZIONE=:SITUAZIONE AND SITUAZIONEOCCUPATA=0\nORDER BY ID DESC"));
+    st.param(QStringLiteral("SITUAZIONE")) = nome;
+    st.execute();
+    if (!st.fetch())
+        return std::nullopt;
+    Occupante o;
+    o.operatore = std::uint16_t(st.field(0).asInt());
+    o.dettaglio = st.field(1).asString();
+    o.dataOra = st.field(2).asTimestamp().toDateTime();
+    return o;
+}
+
 void TSemaforiSituazioni::CreaTabelle()
 {
     bool situazioni = false, log = false, generatore = false;

@@ -3,9 +3,11 @@
 #include "dbutil/DBRecordLocker.h"
 #include "dbutil/Transaction.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace melvorn::db {
 
@@ -31,6 +33,17 @@ public:
     void Libera();
     // Creates the tables and the generator that are missing.
     void CreaTabelle();
+
+    // The last taking of the name in the log: while another connection
+    // holds the lock, the one that holds it (every taking needs the previous
+    // holder's release). None when the log has no taking of it.
+    struct Occupante
+    {
+        std::uint16_t operatore = 0;
+        QString dettaglio;
+        QDateTime dataOra;
+    };
+    std::optional<Occupante> UltimoOccupante(const QString &nome);
 
     bool Occupato() const { return m_occupato; }
     // ID of the log row of the lock taken last (0 = none).

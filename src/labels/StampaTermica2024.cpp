@@ -50,7 +50,6 @@ void TStampaTermica2024::Invia(const QByteArray &Dati)
     switch (m_Coda->Invia(kTitoloLavoro, Dati)) {
     case Invio::Inviato: return;
     case Invio::Rifiutato: throw LabelsError(QStringLiteral("Processo di stampa rifiutato dallo spooler di stampa"));
-    case Invio::NonAvviato: throw LabelsError(QStringLiteral("Processo di stampa non avviato dallo spooler di stampa"));
     case Invio::NonConcluso: throw LabelsError(QStringLiteral("Impossibile concludere il processo di stampa"));
     }
 }

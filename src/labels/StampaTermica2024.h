@@ -17,7 +17,7 @@ void ElencaStampanti(QStringList &Lista);
 
 // Sends texts of printer commands (thermal labels) unchanged to a printer,
 // one raw spooler job per text, titled "Stampa ZPL". The text goes out as
-// Windows-1252 bytes. Failures throw LabelsError with one of six texts
+// Windows-1252 bytes. Failures throw LabelsError with one of five texts
 // that name no printer; the caller adds its own prefix.
 class TStampaTermica2024 final
 {

@@ -3,6 +3,7 @@
 #include "context/TabXForm.h"
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
+#include "dbutil/SemaforiSituazioni.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "labels/LabelsError.h"
@@ -35,7 +36,42 @@ TZemGenQrStampa::TZemGenQrStampa(TTabXForm &TabX, int RighePerImmagine)
 {
 }
 
-TZemGenQrStampa::~TZemGenQrStampa() = default;
+TZemGenQrStampa::~TZemGenQrStampa()
+{
+    // The table's rows go before the lock that keeps them.
+    m_inserisci.reset();
+    m_transazione.reset();
+    if (!m_semaforo || !m_semaforo->Occupato())
+        return;
+    try {
+        m_semaforo->Libera();
+    } catch (const db::DbError &e) {
+        // The lock itself went with the transaction; only its log stamp is missing.
+        qWarning("melvorn: release of the QR print lock not logged: %s", e.what());
+    }
+}
+
+void TZemGenQrStampa::blocca()
+{
+    const QString nonConsentita = QStringLiteral("Operazione non consentita\r\n");
+    const QString inCorso = QStringLiteral("Un'altra stampa dei QR Codes è in corso (%1su un'altra postazione o in un'altra "
+                                           "finestra).\r\nRiprovare al suo termine.");
+    try {
+        if (!m_semaforo) {
+            m_semaforo = std::make_unique<db::TSemaforiSituazioni>(m_tabX.IBDatabase1, quint16(m_tabX.GetNumUser()));
+            m_semaforo->CreaTabelle();
+        }
+        if (m_semaforo->Occupato() || m_semaforo->Occupa(NomeBlocco, m_tabX.GetNomeUser()))
+            return;
+        QString chi;
+        if (const auto occupante = m_semaforo->UltimoOccupante(NomeBlocco); occupante && !occupante->dettaglio.isEmpty())
+            chi = QStringLiteral("utente %1, dalle %2, ")
+                      .arg(occupante->dettaglio, occupante->dataOra.toString(QStringLiteral("HH:mm")));
+        throw LabelsError(nonConsentita + inCorso.arg(chi));
+    } catch (const db::DbError &e) {
+        throw LabelsError(nonConsentita + MotivoErrore(e));
+    }
+}
 
 db::Transaction &TZemGenQrStampa::transazione()
 {
@@ -46,6 +82,7 @@ db::Transaction &TZemGenQrStampa::transazione()
 
 void TZemGenQrStampa::Prepara()
 {
+    blocca();
     bool esiste = false;
     try {
         esiste = db::EsisteTabella(kTabella, m_tabX.IBDatabase1);

@@ -12,6 +12,7 @@ class TTabXForm;
 
 namespace melvorn::db {
 class Statement;
+class TSemaforiSituazioni;
 class Transaction;
 } // namespace melvorn::db
 
@@ -21,15 +22,24 @@ namespace melvorn::labels {
 // ST_ZEMGENQR of the main database, several rows per image, and hands the
 // layout ZEMGENQR.LBL over that table to the report library. Failures
 // throw LabelsError with the text the window shows.
+//
+// The table is one for every user: from Prepara until the component is
+// freed (after the library's call has returned) it holds the named lock
+// "ST_ZEMGENQR", so that no other print empties or refills the table under
+// it.
 class TZemGenQrStampa
 {
 public:
+    static inline const QString NomeBlocco = QStringLiteral("ST_ZEMGENQR");
+
     explicit TZemGenQrStampa(TTabXForm &TabX, int RighePerImmagine = 1);
-    ~TZemGenQrStampa();
+    ~TZemGenQrStampa(); // releases the lock
     TZemGenQrStampa(const TZemGenQrStampa &) = delete;
     TZemGenQrStampa &operator=(const TZemGenQrStampa &) = delete;
 
-    // Makes the table when it is missing, then empties it.
+    // Takes the lock of the table (another print holding it: "Operazione
+    // non consentita" naming its user, at once), makes the table when it is
+    // missing, then empties it.
     void Prepara();
     void CreaTabella();
     void SvuotaTabella();
@@ -52,6 +62,7 @@ public:
     void Stampa(bool Designer);
 
 private:
+    void blocca();
     db::Transaction &transazione();
     // One statement in the component's transaction, committed; a failure
     // throws Errore.
@@ -62,6 +73,7 @@ private:
     qint32 m_ultimoProgressivo = 0;
     std::unique_ptr<db::Transaction> m_transazione;
     std::unique_ptr<db::Statement> m_inserisci;
+    std::unique_ptr<db::TSemaforiSituazioni> m_semaforo;
 };
 
 } // namespace melvorn::labels

@@ -29,6 +29,8 @@ QStringList Stampanti()
     return nomi;
 }
 
+bool UltimaRichiestaRiuscita() { return riuscito(cupsLastError()); }
+
 struct CodaRaw::Impl
 {
     ~Impl() { chiudi(); }
@@ -113,32 +115,51 @@ CodaRaw::Invio CodaRaw::Invia(const QString &Titolo, const QByteArray &Dati)
         return Invio::Rifiutato;
     const QByteArray titolo = Titolo.toUtf8();
     const char *nome = d->dest->name;
-    const int job = cupsCreateJob(d->http, nome, titolo.constData(), 0, nullptr);
-    if (job == 0) {
-        d->chiudiConnessione();
-        return Invio::Rifiutato;
-    }
     // A document without data is refused and would leave the job held for
     // ever: the job is closed without one.
     if (Dati.isEmpty()) {
+        const int job = cupsCreateJob(d->http, nome, titolo.constData(), 0, nullptr);
+        if (job == 0) {
+            d->chiudiConnessione();
+            return Invio::Rifiutato;
+        }
         if (riuscito(cupsCloseDestJob(d->http, d->dest, d->info, job)))
             return Invio::Inviato;
         d->annulla(job);
         return Invio::NonConcluso;
     }
-    if (cupsStartDocument(d->http, nome, job, titolo.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
-        d->annulla(job);
-        return Invio::NonAvviato;
-    }
-    if (cupsWriteRequestData(d->http, Dati.constData(), size_t(Dati.size())) != HTTP_STATUS_CONTINUE) {
-        d->annulla(job);
-        return Invio::NonConcluso;
-    }
-    if (!riuscito(cupsFinishDocument(d->http, nome))) {
-        d->annulla(job);
-        return Invio::NonConcluso;
-    }
-    return Invio::Inviato;
+    // Job and document in one request: the server makes the job only once
+    // the whole document has arrived, so a server stopped or a connection
+    // lost in the middle leaves no job behind (a job made first and then
+    // left without its document stays held in the spool, and a cancel sent
+    // to a server that is gone never arrives).
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s", nome);
+    const QByteArray risorsa = QByteArrayLiteral("/printers/") + QByteArray(nome);
+    ipp_t *richiesta = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(richiesta, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(richiesta, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(richiesta, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, titolo.constData());
+    ippAddString(richiesta, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
+    // The length is the whole body's: the request's attributes and the data.
+    http_status_t stato =
+        cupsSendRequest(d->http, richiesta, risorsa.constData(), ippLength(richiesta) + size_t(Dati.size()));
+    const bool inviata = stato == HTTP_STATUS_CONTINUE;
+    if (inviata)
+        stato = cupsWriteRequestData(d->http, Dati.constData(), size_t(Dati.size()));
+    const bool scritta = inviata && stato == HTTP_STATUS_CONTINUE;
+    ipp_t *risposta = scritta ? cupsGetResponse(d->http, risorsa.constData()) : nullptr;
+    const bool risposto = risposta != nullptr;
+    const bool fatto = risposto && riuscito(ippGetStatusCode(risposta));
+    ippDelete(risposta);
+    ippDelete(richiesta);
+    if (fatto)
+        return Invio::Inviato;
+    // The connection's state after a failed request is unknown: the next job opens another.
+    d->chiudiConnessione();
+    // Refused before its data, or answered with a refusal: no job. Cut off
+    // in the middle, or no answer: the job did not get through.
+    return !inviata || risposto ? Invio::Rifiutato : Invio::NonConcluso;
 }
 
 } // namespace melvorn::spooler

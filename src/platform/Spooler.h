@@ -16,6 +16,11 @@ namespace melvorn::spooler {
 // when the server does not answer.
 QStringList Stampanti();
 
+// Whether the last request this thread made to the print server succeeded.
+// The page printers' driver sends its job in the middle of its own work and
+// says nothing of the outcome: a refused job is known only here, right after.
+bool UltimaRichiestaRiuscita();
+
 // One destination opened for raw jobs. Used on one thread.
 class CodaRaw
 {
@@ -29,7 +34,6 @@ public:
     enum class Invio {
         Inviato,
         Rifiutato,   // the server made no job
-        NonAvviato,  // the job exists, its document was refused
         NonConcluso, // the data or the document's end did not get through
     };
 
@@ -47,10 +51,12 @@ public:
     // The destination's name as the server spells it.
     QString Nome() const;
 
-    // One job titled Titolo holding the bytes. Once the job exists, a
-    // failure cancels it, so that nothing half-sent prints and nothing stays
-    // queued; the queue stays open for the next job. No bytes: a job closed
-    // without a document, which reaches the printer as nothing at all.
+    // One job titled Titolo holding the bytes, made by one request that
+    // carries them all: the server makes the job only once every byte has
+    // arrived, so that nothing half-sent prints and nothing stays queued,
+    // even when the server stops in the middle; the queue stays open for the
+    // next job. No bytes: a job closed without a document, which reaches the
+    // printer as nothing at all (cancelled when its closing fails).
     Invio Invia(const QString &Titolo, const QByteArray &Dati);
 
 private:

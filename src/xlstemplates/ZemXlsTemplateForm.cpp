@@ -80,6 +80,8 @@ struct TZemXlsTemplateForm::Dati
     void riapriDettagli();
     void idCambiato();
 
+    template <class R, class Accesso>
+    bool rileggi(TZemXlsWriteFormDi<R> &Dialogo, Accesso &A);
     bool chiusuraTemplate(TZemXlsTemplateData &Record);
     bool chiusuraWorkSheet(TZemXlsWorkSheetsData &Record);
     bool chiusuraField(TZemXlsFieldData &Record);
@@ -207,6 +209,20 @@ void TZemXlsTemplateForm::Dati::idCambiato()
     EditId->setText(riga ? db::displayText(q.FieldByName(QStringLiteral("ID"))) : QString());
 }
 
+// Before the checks and the save of an edited record: the columns the user
+// changed go over the record as stored now (read in the write transaction),
+// so that what another user saved meanwhile in the other columns is not
+// written back over. A failed read shows as a failed save.
+template <class R, class Accesso>
+bool TZemXlsTemplateForm::Dati::rileggi(TZemXlsWriteFormDi<R> &Dialogo, Accesso &A)
+{
+    return salva([&] {
+        R memorizzato;
+        if (A.CaricaPerID(Dialogo.Record().ID, memorizzato))
+            Dialogo.SovrapponiA(memorizzato);
+    });
+}
+
 bool TZemXlsTemplateForm::Dati::chiusuraTemplate(TZemXlsTemplateData &Record)
 {
     try {
@@ -273,7 +289,9 @@ void TZemXlsTemplateForm::Dati::editaTemplate()
         TZemXlsTemplateWriteForm dialogo(&finestra);
         dialogo.Imposta(finestra.DataModule());
         dialogo.ImpostaRecord(corrente);
-        dialogo.OnCloseQuery = [this](TZemXlsTemplateData &r) { return chiusuraTemplate(r); };
+        dialogo.OnCloseQuery = [this, &dialogo](TZemXlsTemplateData &r) {
+            return rileggi(dialogo, Template->AccessoDati()) && chiusuraTemplate(r);
+        };
         if (dialogo.exec() != QDialog::Accepted)
             return;
         tr.commit();
@@ -349,7 +367,7 @@ void TZemXlsTemplateForm::Dati::editaDettaglio(Controller &c, Chiusura chiusura)
         Form dialogo(&finestra);
         dialogo.Imposta(finestra.DataModule());
         dialogo.ImpostaRecord(corrente);
-        dialogo.OnCloseQuery = chiusura;
+        dialogo.OnCloseQuery = [&](auto &r) { return rileggi(dialogo, c.AccessoDati()) && chiusura(r); };
         if (dialogo.exec() != QDialog::Accepted)
             return;
         tr.commit();

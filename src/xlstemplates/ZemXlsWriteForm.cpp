@@ -61,6 +61,7 @@ struct TZemXlsWriteForm::Dati
 {
     db::MemTable riga;
     std::vector<Input> input;
+    QSet<QString> cambiati; // written into the row by OK since the dialog opened
 };
 
 TZemXlsWriteForm::TZemXlsWriteForm(QWidget *parent) : QDialog(parent), d(std::make_unique<Dati>()) {}
@@ -159,6 +160,18 @@ void TZemXlsWriteForm::NuovaRiga()
 {
     d->riga.emptyTable();
     d->riga.append();
+    d->cambiati.clear();
+}
+
+void TZemXlsWriteForm::RiscriviSottoICambiati(const std::function<void(db::MemTable &)> &Scrivi)
+{
+    std::vector<std::pair<QString, db::Value>> valori;
+    for (const QString &campo : std::as_const(d->cambiati))
+        valori.emplace_back(campo, d->riga.field(campo));
+    Scrivi(d->riga);
+    for (const auto &[campo, v] : valori)
+        d->riga.setValue(campo, v);
+    MostraRiga();
 }
 
 void TZemXlsWriteForm::MostraRiga()
@@ -224,6 +237,7 @@ void TZemXlsWriteForm::Ok()
     // What the row holds now is what the inputs show.
     for (const auto &[in, v] : valori) {
         d->riga.setValue(in->campo, v);
+        d->cambiati.insert(in->campo);
         if (in->casella)
             in->spuntataMostrata = in->casella->isChecked();
         else

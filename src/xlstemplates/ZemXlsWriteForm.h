@@ -55,6 +55,11 @@ protected:
     // After OK has written the row: true lets the dialog close with OK.
     virtual bool Conferma() = 0;
 
+    // The row becomes what Scrivi writes into it (the record as stored now)
+    // with the values of the columns the user changed since the dialog
+    // opened put back over it; the inputs show the result.
+    void RiscriviSottoICambiati(const std::function<void(db::MemTable &)> &Scrivi);
+
 private:
     struct Dati;
     std::unique_ptr<Dati> d;
@@ -77,6 +82,16 @@ public:
     }
     // After OK: the record as the row holds it.
     const R &Record() const { return m_record; }
+
+    // Called from OnCloseQuery: the record becomes Memorizzato (the record
+    // as stored now) with the columns the user changed in the dialog over
+    // it, so that what another user saved meanwhile in the other columns
+    // stays; Record() and the inputs show it.
+    void SovrapponiA(const R &Memorizzato)
+    {
+        RiscriviSottoICambiati([&](db::MemTable &Riga) { Memorizzato.ScriviInDataset(Riga); });
+        m_record.CaricaDaDataset(Riga());
+    }
 
     // Runs before the dialog closes with OK; false keeps it open.
     std::function<bool(R &Record)> OnCloseQuery;

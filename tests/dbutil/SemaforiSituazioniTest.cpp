@@ -169,6 +169,30 @@ TEST_F(SemaforiTest, TwoUsersTakeRefuseReleaseAndTakeTheSameLockWithEveryAttempt
                      }));
 }
 
+// The one refused learns who holds the name: its last taking, never a
+// refused attempt nor another name's.
+TEST_F(SemaforiTest, TheLastTakingNamesWhoHoldsTheLock)
+{
+    TSemaforiSituazioni a(db(), 7);
+    TSemaforiSituazioni b(*other, 8);
+    EXPECT_FALSE(b.UltimoOccupante(QStringLiteral("STAMPA")).has_value());
+    ASSERT_TRUE(a.Occupa(QStringLiteral("STAMPA"), QStringLiteral("Anna")));
+    ASSERT_TRUE(b.Occupa(QStringLiteral("ALTRO"), QStringLiteral("Bruno")));
+    ASSERT_FALSE(b.Occupa(QStringLiteral("STAMPA"), QStringLiteral("Bruno")));
+    auto chi = b.UltimoOccupante(QStringLiteral("STAMPA"));
+    ASSERT_TRUE(chi.has_value());
+    EXPECT_EQ(chi->operatore, 7);
+    EXPECT_EQ(chi->dettaglio, QStringLiteral("Anna"));
+    EXPECT_LE(qAbs(chi->dataOra.secsTo(QDateTime::currentDateTime())), 60);
+
+    a.Libera();
+    ASSERT_TRUE(b.Occupa(QStringLiteral("STAMPA"), QStringLiteral("Bruno")));
+    chi = a.UltimoOccupante(QStringLiteral("STAMPA"));
+    ASSERT_TRUE(chi.has_value());
+    EXPECT_EQ(chi->operatore, 8);
+    EXPECT_EQ(chi->dettaglio, QStringLiteral("Bruno"));
+}
+
 TEST_F(SemaforiTest, UsersTakingANewNameAtTheSameMomentGetItOnceEachTime)
 {
     constexpr int kRounds = 15;

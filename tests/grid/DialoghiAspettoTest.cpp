@@ -477,4 +477,59 @@ TEST_F(LayoutDialogs, ACopyTheDatabaseRefusesLeavesTheOwnLayoutWhole)
     EXPECT_TRUE(f->query.Active());
 }
 
+// User 2's workstation is saving his layout (its rows deleted and written
+// again, not committed yet) when user 1 copies it: the copy takes his layout
+// as it was, whole, at once; once his save is committed, the next copy takes
+// the new one, whole.
+TEST_F(LayoutDialogs, ACopyWhileTheOwnerSavesTakesOneOfHisLayoutsWhole)
+{
+    layoutDi(2, {"'CODICE', 70, 0, 'Cod.', NULL, 1, NULL, 'ARTICOLI.CODICE'",
+                 "'DESCRIZIONE', 150, 1, 'Articolo', NULL, 1, NULL, 'ARTICOLI.DESCRIZIONE'"});
+    const Rows vecchio = aspetto(2);
+    auto f = aperta();
+    f->riapri();
+
+    std::unique_ptr<db::Database> altra = tmp.attachAnother();
+    auto salvataggio = std::make_unique<db::Transaction>(*altra, db::kConcurrencyNowait);
+    db::Statement(*salvataggio, QStringLiteral("DELETE FROM STOASP1 WHERE CODICEPROGETTO=534 AND CODICESITUAZIONE=0"
+                                               " AND CODICEUTENTE=2"))
+        .execute();
+    for (const char *riga : {"'ID', 30, 0, 'N.', NULL, 1, NULL, 'ARTICOLI.ID'",
+                             "'CODICE', 80, 1, 'Codice', 10, 1, NULL, 'ARTICOLI.CODICE'",
+                             "'PREZZO', 60, 2, 'Euro', NULL, 0, 255, 'ARTICOLI.PREZZO'"})
+        db::Statement(*salvataggio, QStringLiteral("INSERT INTO STOASP1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, "
+                                                   "NOMECAMPO, LARGHEZZA, POSIZIONE, NOMECOLONNA, ORDINAMENTO, VISIBILE, "
+                                                   "COLORECOLONNA, ORIGINE) VALUES (534, 0, 2, %1)")
+                                        .arg(QString::fromLatin1(riga)))
+            .execute();
+
+    auto copia = [&] {
+        Utente utente;
+        utente.poi("PKVTGridForm", [](QWidget *d) { premi(d, "ButtonAcqAspettoDa"); });
+        utente.poi("AcqAspettoDaKVTGridForm", [](QWidget *d) {
+            figlio<QComboBox>(d, "ComboUtente")->setEditText(QStringLiteral("2"));
+            premi(d, "ButtonConferma");
+        });
+        utente.poi("PKVTGridForm", [](QWidget *d) { premi(d, "ButtonChiudi"); });
+        personalizza(*f->griglia);
+    };
+    auto comeUtente1 = [](Rows righe) {
+        for (std::string &r : righe)
+            r[0] = '1';
+        return righe;
+    };
+    copia();
+    EXPECT_TRUE(recorder.messages().empty());
+    EXPECT_EQ(aspetto(), comeUtente1(vecchio));
+
+    salvataggio->commit();
+    const Rows nuovo = aspetto(2);
+    ASSERT_EQ(nuovo.size(), 3u);
+    copia();
+    EXPECT_TRUE(recorder.messages().empty());
+    EXPECT_EQ(aspetto(), comeUtente1(nuovo));
+    // The query's field the copied layout lacks comes last, under its name.
+    EXPECT_EQ(titoli(*f->griglia), (QStringList{"N.", "Codice", "[Euro]", "DESCRIZIONE"}));
+}
+
 } // namespace

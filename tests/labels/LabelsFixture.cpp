@@ -5,7 +5,37 @@
 #include <QDir>
 #include <QFile>
 
+#include <cups/cups.h>
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace {
+
+int g_lavoriPrimaDellAzione = 0;
+std::function<void()> g_azionePrimaDeiDati;
+
+} // namespace
+
+// The data of every raw job goes out through this call: this program's
+// definition comes before the client library's, so that a test can act in
+// the middle of a job.
+extern "C" http_status_t cupsWriteRequestData(http_t *http, const char *buffer, size_t length)
+{
+    using Reale = http_status_t (*)(http_t *, const char *, size_t);
+    static const auto reale = reinterpret_cast<Reale>(dlsym(RTLD_NEXT, "cupsWriteRequestData"));
+    if (g_azionePrimaDeiDati && --g_lavoriPrimaDellAzione == 0)
+        std::exchange(g_azionePrimaDeiDati, nullptr)();
+    return reale(http, buffer, length);
+}
+
 namespace melvorn::test {
+
+void primaDeiDati(int lavoro, std::function<void()> azione)
+{
+    g_lavoriPrimaDellAzione = lavoro;
+    g_azionePrimaDeiDati = std::move(azione);
+}
 
 QString avviaCups(PrivateCups &cups, PrivateCups::Variant variante)
 {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -48,6 +49,11 @@ inline const messages::RecordedMessage kCompletata = informazione(QStringLiteral
 // listener and points this process's print calls at it. Empty when all is
 // ready; else the reason to skip (the server cannot run here).
 QString avviaCups(PrivateCups &cups, PrivateCups::Variant variante = PrivateCups::Variant::RawData);
+
+// Runs the action once, just before the data of the n-th job from now (n
+// from 1) goes to the print server: a test stops the server there, in the
+// middle of a job.
+void primaDeiDati(int lavoro, std::function<void()> azione);
 
 // The label windows' world: a main database with the external tables and
 // the grid tables, the demo user's users database naming it, a bin folder

@@ -117,22 +117,20 @@ TEST_F(StampaTermicaTest, AQueueThatRefusesJobs)
     EXPECT_EQ(cups.received(), QList<QByteArray>{"accettato"});
 }
 
-// A label lost on the way is reported and its job cancelled; the printer
-// stays open for the next one.
-TEST_F(StampaTermicaTest, AFailedWriteCancelsTheJob)
+// A label the server does not take whole is reported and makes no job; the
+// printer stays open for the next one.
+TEST_F(StampaTermicaTest, ALabelTheServerCannotTakeWholeMakesNoJob)
 {
     TStampaTermica2024 stampa;
     stampa.ApriStampante(PrivateCups::kQueue);
     const QString troppo(2 * 1024 * 1024, QLatin1Char('A')); // above the server's largest request
     EXPECT_EQ(fallimento([&] { stampa.InviaComandi(troppo); }), QStringLiteral("Impossibile concludere il processo di stampa"));
-    ASSERT_TRUE(cups.waitForJobs(1));
-    ASSERT_EQ(cups.jobs().size(), 1);
-    EXPECT_TRUE(cups.jobs()[0].canceled()) << cups.jobs()[0].state;
+    EXPECT_TRUE(cups.jobs().isEmpty());
 
     EXPECT_TRUE(stampa.Aperta());
     stampa.InviaComandi(QStringLiteral("successiva"));
     ASSERT_TRUE(cups.waitForReceived(1));
-    EXPECT_TRUE(cups.waitForJobs(2));
+    EXPECT_EQ(titoliFiniti(1), QStringList{kTitolo});
     EXPECT_EQ(cups.received(), QList<QByteArray>{"successiva"});
 }
 
@@ -149,6 +147,29 @@ TEST_F(StampaTermicaTest, TheNextJobAfterTheServerCameBack)
               QStringLiteral("Processo di stampa rifiutato dallo spooler di stampa"));
     QString why;
     ASSERT_TRUE(cups.start(&why)) << why.toStdString();
+    stampa.InviaComandi(QStringLiteral("dopo"));
+    ASSERT_TRUE(cups.waitForReceived(2));
+    EXPECT_EQ(cups.received(), (QList<QByteArray>{"prima", "dopo"}));
+    EXPECT_EQ(titoliFiniti(2), (QStringList{kTitolo, kTitolo}));
+}
+
+// The server stops while a label's data is on its way: the label is
+// reported, no job of it is left in the spool for when the server comes
+// back, and the next label prints.
+TEST_F(StampaTermicaTest, AServerStoppedInTheMiddleOfAJob)
+{
+    TStampaTermica2024 stampa;
+    stampa.ApriStampante(PrivateCups::kQueue);
+    stampa.InviaComandi(QStringLiteral("prima"));
+    ASSERT_TRUE(cups.waitForJobs(1));
+    primaDeiDati(1, [&] { cups.stop(); });
+    EXPECT_EQ(fallimento([&] { stampa.InviaComandi(QStringLiteral("persa")); }),
+              QStringLiteral("Impossibile concludere il processo di stampa"));
+    QString why;
+    ASSERT_TRUE(cups.start(&why)) << why.toStdString();
+    ASSERT_EQ(cups.jobs().size(), 1);
+    EXPECT_TRUE(cups.jobs()[0].completed());
+
     stampa.InviaComandi(QStringLiteral("dopo"));
     ASSERT_TRUE(cups.waitForReceived(2));
     EXPECT_EQ(cups.received(), (QList<QByteArray>{"prima", "dopo"}));

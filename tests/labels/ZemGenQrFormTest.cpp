@@ -7,6 +7,7 @@
 #include "dialogs/FrameDialog.h"
 #include "dialogs/SelectDirectoryForm.h"
 #include "labels/ZemGenQrForm.h"
+#include "labels/ZemGenQrStampa.h"
 #include "support/TorbStandIn.h"
 
 #include <QApplication>
@@ -301,6 +302,50 @@ TEST_F(ZemGenQrFormTest, GeneraEStampaWritesFourRowsPerImageAndCallsTheLibrary)
     EXPECT_EQ(righe(QStringLiteral("SELECT PROGRESSIVO, CODICE FROM ST_ZEMGENQR ORDER BY PROGRESSIVO")),
               (QStringList{"1|Z1", "2|Z1", "3|Z1", "4|Z1"}));
     EXPECT_TRUE(torb->calls().endsWith(QStringLiteral(" <EditaReportDiretto>1</EditaReportDiretto>\n</KVTForm>\n\n")));
+}
+
+// The same user's other window is printing (its rows made, the library's
+// preview open): this window's print is refused before the question and
+// touches no row; once the other print has ended, it goes.
+TEST_F(ZemGenQrFormTest, APrintOfAnotherWindowHoldsTheTable)
+{
+    copiaLayout();
+    TTabXForm altraFinestra;
+    altraFinestra.SetUserPerNum(demo::kDemoUser);
+    TDataModuleMelvorn altroModulo(nullptr, altraFinestra); // its own attachment
+    auto altraStampa = std::make_unique<labels::TZemGenQrStampa>(altraFinestra, 4);
+    altraStampa->Prepara();
+    altraStampa->Inizia();
+    altraStampa->AggiungiImmagine(QStringLiteral("/qr/ALTRA1.jpg"));
+    altraStampa->Conferma();
+
+    apri();
+    imposta(1, 2, 0, QStringLiteral("Q"), cartella.path(), 2);
+    premi("ButtonGeneraEStampa");
+    const QString ora = righe(QStringLiteral(
+        "SELECT LPAD(EXTRACT(HOUR FROM DATAORA), 2, '0') || ':' || LPAD(EXTRACT(MINUTE FROM DATAORA), 2, '0')"
+        " FROM SEMAFORI_LOG WHERE SITUAZIONEOCCUPATA=0")).value(0);
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<RecordedMessage>{attenzione(
+                  QStringLiteral("Operazione non consentita\r\nUn'altra stampa dei QR Codes è in corso (utente Demo, dalle %1,"
+                                 " su un'altra postazione o in un'altra finestra).\r\nRiprovare al suo termine.")
+                      .arg(ora))}));
+    EXPECT_EQ(righe(QStringLiteral("SELECT PROGRESSIVO, CODICE FROM ST_ZEMGENQR ORDER BY PROGRESSIVO")),
+              (QStringList{"1|ALTRA1", "2|ALTRA1", "3|ALTRA1", "4|ALTRA1"}));
+    EXPECT_TRUE(immagini().isEmpty());
+    EXPECT_TRUE(torb->calls().isEmpty());
+
+    altraStampa.reset();
+    recorder.clear();
+    recorder.answer(true);
+    premi("ButtonGeneraEStampa");
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<RecordedMessage>{domanda(QStringLiteral("Avviare la generazione e la stampa di 2 files?"))}));
+    EXPECT_EQ(righe(QStringLiteral("SELECT COUNT(*) FROM ST_ZEMGENQR WHERE CODICE STARTING WITH 'Q'")),
+              QStringList{QStringLiteral("8")});
+    EXPECT_EQ(righe(QStringLiteral("SELECT SITUAZIONE, SITUAZIONEOCCUPATA, DATAORALIBERAZIONE IS NOT NULL"
+                                   " FROM SEMAFORI_LOG ORDER BY ID")),
+              (QStringList{"ST_ZEMGENQR|0|true", "ST_ZEMGENQR|1|false", "ST_ZEMGENQR|0|true"}));
 }
 
 TEST_F(ZemGenQrFormTest, AMissingLayoutStopsThePrintAfterTheRows)

@@ -271,5 +271,61 @@ TEST_F(ZemLabelTermFormTest, ClosingWhilePrintingIsRefusedAndNothingIsWritten)
             << tabella;
 }
 
+// The print server stops while the second label is on its way: the run
+// ends with the reason, the first label printed, nothing of the run is left
+// queued for when the server comes back, and the next run prints whole.
+TEST_F(ZemLabelTermFormTest, APrintServerStoppedInTheMiddleOfARun)
+{
+    modello(QStringLiteral("ZemLabelTerm.txt"), "<COD>");
+    Sessione<TZemLabelTermForm> s;
+    scegli(s, QStringLiteral("ARTICOLI"));
+    recorder.answer(true);
+    primaDeiDati(2, [&] {
+        EXPECT_TRUE(cups.waitForJobs(1)); // the first label has printed
+        cups.stop();
+    });
+    s.premi("ButtonStampa");
+    EXPECT_EQ(recorder.messages(),
+              (Messaggi{domanda(3), errore(QStringLiteral("Operazione fallita\r\nImpossibile concludere il processo di stampa"))}));
+    for (QPushButton *b : s.finestra->findChildren<QPushButton *>())
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+
+    QString why;
+    ASSERT_TRUE(cups.start(&why)) << why.toStdString();
+    ASSERT_EQ(cups.jobs().size(), 1);
+    EXPECT_TRUE(cups.jobs()[0].completed());
+    recorder.clear();
+    recorder.answer(true);
+    s.premi("ButtonStampa");
+    EXPECT_EQ(recorder.messages(), (Messaggi{domanda(3), kCompletata}));
+    ASSERT_TRUE(cups.waitForReceived(4));
+    EXPECT_TRUE(cups.waitForJobs(4));
+    EXPECT_EQ(cups.received(), (QList<QByteArray>{"A1\r\n", "A1\r\n", "B2\r\n", "C3\r\n"}));
+}
+
+// A queue that refuses jobs: the run stops at its first label and says so;
+// once the queue accepts again, the next run prints.
+TEST_F(ZemLabelTermFormTest, AQueueThatRefusesJobs)
+{
+    modello(QStringLiteral("ZemLabelTerm.txt"), "<COD>");
+    Sessione<TZemLabelTermForm> s;
+    scegli(s, QStringLiteral("ARTICOLI"));
+    recorder.answer(true);
+    ASSERT_TRUE(cups.run(QStringLiteral("cupsreject"), {PrivateCups::kQueue}));
+    s.premi("ButtonStampa");
+    EXPECT_EQ(recorder.messages(),
+              (Messaggi{domanda(3),
+                        errore(QStringLiteral("Operazione fallita\r\nProcesso di stampa rifiutato dallo spooler di stampa"))}));
+    EXPECT_TRUE(cups.jobs().isEmpty());
+
+    ASSERT_TRUE(cups.run(QStringLiteral("cupsaccept"), {PrivateCups::kQueue}));
+    recorder.clear();
+    recorder.answer(true);
+    s.premi("ButtonStampa");
+    EXPECT_EQ(recorder.messages(), (Messaggi{domanda(3), kCompletata}));
+    ASSERT_TRUE(cups.waitForReceived(3));
+    EXPECT_EQ(cups.received(), (QList<QByteArray>{"A1\r\n", "B2\r\n", "C3\r\n"}));
+}
+
 } // namespace
 } // namespace melvorn::test

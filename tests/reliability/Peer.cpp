@@ -10,6 +10,17 @@
 //   imposta <name> <value>     sets the spin box or edit of that name in
 //                              the window the export opened
 //   premi <name>               clicks its button of that name
+//   spunta <name> <0|1>        sets its check box of that name
+//   rispondi <si|no>           how questions are answered from now on (no
+//                              at the start); every box is still told
+//   ambiente <name> [<value>]  sets (or, without a value, unsets) a
+//                              variable of this process's environment
+//   dialogo <step>...          the steps for the next modal dialog (not a
+//                              message box) that opens, one at a time:
+//                              "scrivi:<edit>=<text>" sets an edit, "ok" and
+//                              "annulla" click ButtonOk / ButtonCancel and
+//                              answer "dialogo aperto|chiuso", "fermo"
+//                              answers "fermo dialogo" and waits for a line
 //   apri <user>                the opening sequence of an entry point for
 //                              <user> (host folder from MELVORN_HOST_DIR):
 //                              call context and data module
@@ -54,6 +65,8 @@
 #include "scan/ScanError.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -77,6 +90,7 @@ using namespace melvorn;
 namespace {
 
 std::atomic<long> g_scritture{0};
+bool g_rispostaSi = false; // how questions are answered
 std::atomic<long> g_morteAllaScrittura{0}; // 0: never
 
 } // namespace
@@ -122,19 +136,20 @@ void answer(const QStringList &fields)
     std::fflush(stdout);
 }
 
-// Messages of the code linked here go to the test; a question is answered No.
+// Messages of the code linked here go to the test; a question is answered
+// as "rispondi" said.
 class Sink final : public messages::MessageSink
 {
 public:
     bool present(const messages::Message &m) override
     {
         answer({QStringLiteral("messaggio"), m.caption, m.text});
-        return false;
+        return g_rispostaSi;
     }
 };
 
 // The library loaded by file name shows real message boxes: each one is
-// told to the test and closed.
+// told to the test and closed, a question answered as "rispondi" said.
 class BoxWatcher
 {
 public:
@@ -143,7 +158,10 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 answer({QStringLiteral("messaggio"), box->windowTitle(), box->text()});
-                box->reject();
+                if (QAbstractButton *si = box->button(QMessageBox::Yes); si && g_rispostaSi)
+                    si->click();
+                else
+                    box->reject();
             }
         });
         m_timer.start(5);
@@ -179,6 +197,58 @@ private:
     int m_done = 0;
 };
 
+// The user in front of the next modal dialog: runs the steps "dialogo"
+// gave, one a tick, apart from the timer (which stays still while its own
+// handler runs) so that the message boxes a step opens are still told.
+class DialogScript
+{
+public:
+    DialogScript()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (m_steps.isEmpty() || m_running || !dialog || qobject_cast<QMessageBox *>(dialog))
+                return;
+            m_running = true;
+            QMetaObject::invokeMethod(
+                &m_timer, [this, d = QPointer<QDialog>(dialog)] {
+                    if (d)
+                        step(*d);
+                    m_running = false;
+                },
+                Qt::QueuedConnection);
+        });
+        m_timer.start(5);
+    }
+    void set(const QStringList &steps) { m_steps = steps; }
+
+private:
+    void step(QDialog &d)
+    {
+        const QString s = m_steps.takeFirst();
+        if (s.startsWith(QLatin1String("scrivi:"))) {
+            const qsizetype eq = s.indexOf(QLatin1Char('='));
+            if (auto *edit = d.findChild<QLineEdit *>(s.mid(7, eq - 7)))
+                edit->setText(s.mid(eq + 1));
+            else
+                answer({QStringLiteral("eccezione"), QStringLiteral("no edit ") + s.mid(7, eq - 7)});
+        } else if (s == QLatin1String("ok") || s == QLatin1String("annulla")) {
+            const QString name = s == QLatin1String("ok") ? QStringLiteral("ButtonOk") : QStringLiteral("ButtonCancel");
+            const QPointer<QDialog> guard(&d);
+            if (auto *button = d.findChild<QPushButton *>(name))
+                button->click();
+            answer({QStringLiteral("dialogo"), guard && guard->isVisible() ? QStringLiteral("aperto")
+                                                                          : QStringLiteral("chiuso")});
+        } else if (s == QLatin1String("fermo")) {
+            stop(QStringLiteral("dialogo"));
+        }
+    }
+
+    QTimer m_timer;
+    QStringList m_steps;
+    bool m_running = false;
+};
+
 class Peer
 {
 public:
@@ -197,6 +267,21 @@ public:
                     imposta(args.value(1), args.value(2));
                 else if (cmd == QLatin1String("premi"))
                     premi(args.value(1));
+                else if (cmd == QLatin1String("spunta"))
+                    spunta(args.value(1), args.value(2) == QLatin1String("1"));
+                else if (cmd == QLatin1String("rispondi")) {
+                    g_rispostaSi = args.value(1) == QLatin1String("si");
+                    answer({QStringLiteral("risponde"), args.value(1)});
+                } else if (cmd == QLatin1String("dialogo")) {
+                    m_dialogo.set(args.mid(1));
+                    answer({QStringLiteral("registrato")});
+                } else if (cmd == QLatin1String("ambiente")) {
+                    if (args.size() > 2)
+                        qputenv(args.value(1).toLocal8Bit().constData(), args.value(2).toLocal8Bit());
+                    else
+                        qunsetenv(args.value(1).toLocal8Bit().constData());
+                    answer({QStringLiteral("impostato")});
+                }
                 else if (cmd == QLatin1String("apri"))
                     apri(args.value(1).toInt());
                 else if (cmd == QLatin1String("attach"))
@@ -287,6 +372,15 @@ private:
             m_finestra = nullptr; // it frees itself
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         answer({QStringLiteral("premuto"), visibile ? QStringLiteral("aperta") : QStringLiteral("chiusa")});
+    }
+
+    void spunta(const QString &nome, bool spuntata)
+    {
+        auto *box = aperta().findChild<QCheckBox *>(nome);
+        if (!box)
+            throw std::invalid_argument(("no check box " + nome).toStdString());
+        box->setChecked(spuntata);
+        answer({QStringLiteral("impostato")});
     }
 
     TTabXForm &tabX()
@@ -409,6 +503,7 @@ private:
     std::unique_ptr<db::Database> m_db;
     std::unique_ptr<db::Transaction> m_held;
     QPointer<QWidget> m_finestra;
+    DialogScript m_dialogo;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "host/DemoData.h"
 #include "support/PrivateServer.h"
 #include "support/TempDatabase.h"
+#include "support/TorbStandIn.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,8 @@ protected:
                                   host->path() + QStringLiteral("/bin"), host->path() + QStringLiteral("/tmp"));
         return std::make_unique<PeerProcess>(host->path());
     }
+    // The host folder of the workstation made last.
+    QString lastHost() const { return m_hosts.back()->path(); }
     // The same with a call context and a data module of its own opened.
     std::unique_ptr<PeerProcess> user()
     {
@@ -322,6 +325,210 @@ TEST_F(TwoWorkstations, ConsolidationsStartedTogetherNeverConsolidateAChainTwice
         EXPECT_EQ(rows(kTempi), QStringList{QString::number(attese)});
         EXPECT_TRUE(rows(kDoppiTempi).isEmpty());
         EXPECT_EQ(creati, nuove);
+    }
+    EXPECT_TRUE(anna->finish());
+    EXPECT_TRUE(bruno->finish());
+}
+
+// ------------------------------------------------------------ templates
+
+const QString kModelli = QStringLiteral("ShowZemXlsTemplateFormX");
+const QString kTitoloModelli = QStringLiteral("Zem XLS Template - Utente: Demo - Ditta: Dell'Orto S.r.l.");
+
+// Anna and Bruno edit the same template, each in the template window of a
+// workstation of their own. Bruno's dialog opened before Anna saved: his OK
+// meets her saved change and shows the save's failure, the dialog stays open
+// with what he typed; his next OK saves it, and Anna's change stays too.
+TEST_F(TwoWorkstations, TheSameTemplateSavedFromTwoWindows)
+{
+    auto anna = workstation();
+    auto bruno = workstation();
+    for (PeerProcess *p : {anna.get(), bruno.get()})
+        ASSERT_EQ(p->ask({QStringLiteral("finestra"), kModelli}), (QStringList{QStringLiteral("finestra"), kTitoloModelli}));
+    const QStringList prima = rows(QStringLiteral("SELECT ID, NOMETEMPLATE, TIPO FROM ZEMXLSTEMPLATE ORDER BY ID"));
+    ASSERT_FALSE(prima.isEmpty());
+
+    const QStringList registrato{QStringLiteral("registrato")};
+    ASSERT_EQ(bruno->ask({QStringLiteral("dialogo"), QStringLiteral("fermo"), QStringLiteral("scrivi:DBEditTIPO=Z"),
+                          QStringLiteral("ok"), QStringLiteral("fermo"), QStringLiteral("ok")}),
+              registrato);
+    bruno->send({QStringLiteral("premi"), QStringLiteral("ButtonEditaTemplate")});
+    ASSERT_EQ(bruno->next(), (QStringList{QStringLiteral("fermo"), QStringLiteral("dialogo")}));
+
+    ASSERT_EQ(anna->ask({QStringLiteral("dialogo"), QStringLiteral("scrivi:DBEditNOMETEMPLATE=Di Anna"), QStringLiteral("ok")}),
+              registrato);
+    anna->send({QStringLiteral("premi"), QStringLiteral("ButtonEditaTemplate")});
+    EXPECT_EQ(anna->next(), (QStringList{QStringLiteral("dialogo"), QStringLiteral("chiuso")}));
+    EXPECT_EQ(anna->next(), (QStringList{QStringLiteral("premuto"), QStringLiteral("aperta")}));
+    const QStringList diAnna = rows(QStringLiteral("SELECT ID FROM ZEMXLSTEMPLATE WHERE NOMETEMPLATE='Di Anna'"));
+    ASSERT_EQ(diAnna.size(), 1);
+    const QString id = diAnna[0];
+
+    bruno->send({QString()});
+    EXPECT_EQ(senzaNumeri(bruno->next()),
+              (QStringList{QStringLiteral("messaggio"), QStringLiteral("Errore"),
+                           QStringLiteral("Operazione fallita\nErrore durante il salvataggio delle modifiche\n"
+                                          "deadlock\n-update conflicts with concurrent update\n"
+                                          "-concurrent transaction number is N")}));
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("dialogo"), QStringLiteral("aperto")}));
+    ASSERT_EQ(bruno->next(), (QStringList{QStringLiteral("fermo"), QStringLiteral("dialogo")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT NOMETEMPLATE FROM ZEMXLSTEMPLATE WHERE ID=") + id),
+              QStringList{QStringLiteral("Di Anna")});
+    bruno->send({QString()});
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("dialogo"), QStringLiteral("chiuso")}));
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("premuto"), QStringLiteral("aperta")}));
+
+    // Both changes are there; no other template moved.
+    QStringList atteso;
+    for (const QString &r : prima)
+        atteso << (r.section(QLatin1Char('|'), 0, 0) == id ? id + QStringLiteral("|Di Anna|Z") : r);
+    EXPECT_EQ(rows(QStringLiteral("SELECT ID, NOMETEMPLATE, TIPO FROM ZEMXLSTEMPLATE ORDER BY ID")), atteso);
+    EXPECT_TRUE(anna->finish());
+    EXPECT_TRUE(bruno->finish());
+}
+
+// ------------------------------------------------------------ QR print table
+
+const QString kGeneraQr = QStringLiteral("ShowZemGenQrFormX");
+const QString kTitoloQr = QStringLiteral("Generazione Qr Codes - Utente: Demo - Ditta: Dell'Orto S.r.l.");
+const QString kTabellaQr = QStringLiteral("SELECT PROGRESSIVO, CODICE FROM ST_ZEMGENQR ORDER BY PROGRESSIVO");
+
+// The rows of a print of the codes: four per image.
+QStringList righeQr(const QString &prefisso, int numeri)
+{
+    QStringList righe;
+    for (int n = 1; n <= numeri; ++n)
+        for (int k = 0; k < 4; ++k)
+            righe << QStringLiteral("%1|%2%3").arg((n - 1) * 4 + k + 1).arg(prefisso).arg(n);
+    return righe;
+}
+
+QStringList domandaQr(int numeri)
+{
+    return {QStringLiteral("messaggio"), QStringLiteral("Conferma"),
+            QStringLiteral("Avviare la generazione e la stampa di %1 files?").arg(numeri)};
+}
+
+class QrTwoWorkstations : public TwoWorkstations
+{
+protected:
+    // A user at a workstation of its own with the QR window open on the
+    // codes prefisso1 .. prefisso<numeri>, the report library a recording
+    // stand-in and questions answered Yes.
+    std::unique_ptr<PeerProcess> utenteQr(const QString &prefisso, int numeri)
+    {
+        auto peer = workstation();
+        const QString host = lastHost();
+        EXPECT_TRUE(installaTorb(kTorbRegistra, host));
+        EXPECT_TRUE(QDir().mkpath(host + QStringLiteral("/bin/Report")));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(MELVORN_ZEMGENQR_LBL), host + QStringLiteral("/bin/Report/ZEMGENQR.LBL")));
+        EXPECT_TRUE(QDir().mkpath(host + QStringLiteral("/qr")));
+        EXPECT_EQ(peer->ask({QStringLiteral("finestra"), kGeneraQr}), (QStringList{QStringLiteral("finestra"), kTitoloQr}));
+        const QStringList impostato{QStringLiteral("impostato")};
+        EXPECT_EQ(peer->ask({QStringLiteral("imposta"), QStringLiteral("SpinEditNumeroInizio"), QStringLiteral("1")}), impostato);
+        EXPECT_EQ(peer->ask({QStringLiteral("imposta"), QStringLiteral("SpinEditNumeroFine"), QString::number(numeri)}),
+                  impostato);
+        EXPECT_EQ(peer->ask({QStringLiteral("imposta"), QStringLiteral("SpinEditFormattazione"), QStringLiteral("0")}),
+                  impostato);
+        EXPECT_EQ(peer->ask({QStringLiteral("imposta"), QStringLiteral("EditPrefisso"), prefisso}), impostato);
+        EXPECT_EQ(peer->ask({QStringLiteral("imposta"), QStringLiteral("EditCartella"), host + QStringLiteral("/qr")}),
+                  impostato);
+        EXPECT_EQ(peer->ask({QStringLiteral("rispondi"), QStringLiteral("si")}),
+                  (QStringList{QStringLiteral("risponde"), QStringLiteral("si")}));
+        return peer;
+    }
+    // "Genera e stampa" that stops inside the report library's call.
+    void fermaNellaLibreria(PeerProcess &p, int numeri)
+    {
+        ASSERT_EQ(p.ask({QStringLiteral("ambiente"), QStringLiteral("TORB_STANDIN_FERMO"), QStringLiteral("1")}),
+                  QStringList{QStringLiteral("impostato")});
+        p.send({QStringLiteral("premi"), QStringLiteral("ButtonGeneraEStampa")});
+        ASSERT_EQ(p.next(), domandaQr(numeri));
+        ASSERT_EQ(p.next(), (QStringList{QStringLiteral("fermo"), QStringLiteral("torb")}));
+    }
+    // The refusal while another print holds the table, naming its user and
+    // the time the lock was taken (a box shows CR LF as a line break).
+    QStringList rifiutoQr()
+    {
+        const QString ora = rows(QStringLiteral(
+            "SELECT FIRST 1 LPAD(EXTRACT(HOUR FROM DATAORA), 2, '0') || ':' || LPAD(EXTRACT(MINUTE FROM DATAORA), 2, '0')"
+            " FROM SEMAFORI_LOG WHERE SITUAZIONEOCCUPATA=0 ORDER BY ID DESC")).value(0);
+        return {QStringLiteral("messaggio"), QStringLiteral("Attenzione"),
+                QStringLiteral("Operazione non consentita\nUn'altra stampa dei QR Codes è in corso (utente Demo, dalle %1,"
+                               " su un'altra postazione o in un'altra finestra).\nRiprovare al suo termine.")
+                    .arg(ora)};
+    }
+};
+
+// Anna's print is in the report library's preview when Bruno presses
+// "Genera e stampa": he is told at once, and her rows stay as she made them.
+TEST_F(QrTwoWorkstations, ASecondPrintIsRefusedAtOnceWhileTheFirstIsInTheLibrary)
+{
+    auto anna = utenteQr(QStringLiteral("A"), 3);
+    auto bruno = utenteQr(QStringLiteral("B"), 2);
+    fermaNellaLibreria(*anna, 3);
+    ASSERT_EQ(rows(kTabellaQr), righeQr(QStringLiteral("A"), 3));
+
+    bruno->send({QStringLiteral("premi"), QStringLiteral("ButtonGeneraEStampa")});
+    EXPECT_EQ(bruno->next(), rifiutoQr());
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("premuto"), QStringLiteral("aperta")}));
+    EXPECT_EQ(rows(kTabellaQr), righeQr(QStringLiteral("A"), 3));
+
+    // The preview closes: the table is free for Bruno's print.
+    anna->send({QString()});
+    EXPECT_EQ(anna->next(), (QStringList{QStringLiteral("premuto"), QStringLiteral("aperta")}));
+    bruno->send({QStringLiteral("premi"), QStringLiteral("ButtonGeneraEStampa")});
+    EXPECT_EQ(bruno->next(), domandaQr(2));
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("premuto"), QStringLiteral("aperta")}));
+    EXPECT_EQ(rows(kTabellaQr), righeQr(QStringLiteral("B"), 2));
+    // Taken, refused, taken: each taking released.
+    EXPECT_EQ(rows(QStringLiteral("SELECT OPERATORE, SITUAZIONE, DETTAGLIOSITUAZIONE, SITUAZIONEOCCUPATA,"
+                                  " DATAORALIBERAZIONE IS NOT NULL FROM SEMAFORI_LOG ORDER BY ID")),
+              (QStringList{QStringLiteral("1|ST_ZEMGENQR|Demo|0|true"), QStringLiteral("1|ST_ZEMGENQR|Demo|1|false"),
+                           QStringLiteral("1|ST_ZEMGENQR|Demo|0|true")}));
+    EXPECT_TRUE(anna->finish());
+    EXPECT_TRUE(bruno->finish());
+}
+
+// A workstation that dies in the middle of its print leaves the table free:
+// the lock goes with its connection.
+TEST_F(QrTwoWorkstations, APrintKilledInTheLibraryLeavesTheTableFree)
+{
+    auto anna = utenteQr(QStringLiteral("A"), 3);
+    auto bruno = utenteQr(QStringLiteral("B"), 2);
+    fermaNellaLibreria(*anna, 3);
+    anna->kill();
+
+    bruno->send({QStringLiteral("premi"), QStringLiteral("ButtonGeneraEStampa")});
+    EXPECT_EQ(bruno->next(), domandaQr(2));
+    EXPECT_EQ(bruno->next(), (QStringList{QStringLiteral("premuto"), QStringLiteral("aperta")}));
+    EXPECT_EQ(rows(kTabellaQr), righeQr(QStringLiteral("B"), 2));
+    EXPECT_TRUE(bruno->finish());
+}
+
+// Both press "Genera e stampa" at the same moment, round after round: the
+// table always holds one print whole, and the one refused says so.
+TEST_F(QrTwoWorkstations, PrintsStartedTogetherLeaveOnePrintWhole)
+{
+    auto anna = utenteQr(QStringLiteral("A"), 3);
+    auto bruno = utenteQr(QStringLiteral("B"), 2);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        anna->send({QStringLiteral("premi"), QStringLiteral("ButtonGeneraEStampa")});
+        bruno->send({QStringLiteral("premi"), QStringLiteral("ButtonGeneraEStampa")});
+        for (PeerProcess *p : {anna.get(), bruno.get()}) {
+            const QStringList risposte = p->until(QStringLiteral("premuto"));
+            ASSERT_FALSE(risposte.isEmpty());
+            EXPECT_EQ(risposte.last(), QStringLiteral("premuto\taperta"));
+            if (risposte.size() == 2 && !risposte.first().contains(QStringLiteral("Avviare"))) {
+                EXPECT_TRUE(risposte.first().startsWith(QStringLiteral("messaggio\tAttenzione\tOperazione non consentita\n"
+                                                                       "Un'altra stampa dei QR Codes è in corso")))
+                    << risposte.first().toStdString();
+            }
+        }
+        const QStringList tabella = rows(kTabellaQr);
+        EXPECT_TRUE(tabella == righeQr(QStringLiteral("A"), 3) || tabella == righeQr(QStringLiteral("B"), 2))
+            << tabella.join(QLatin1Char(' ')).toStdString();
     }
     EXPECT_TRUE(anna->finish());
     EXPECT_TRUE(bruno->finish());

@@ -20,6 +20,7 @@
 #include "platform/SiblingLibrary.h"
 #include "platform/TorbApi.h"
 #include "platform/Win1252.h"
+#include "support/CartellaSolaLettura.h"
 #include "support/TorbStandIn.h"
 
 #include <QApplication>
@@ -278,6 +279,41 @@ TEST_F(TorbTest, PdfWritesThePagesAndStampaNeedsADefaultPrinter)
     EXPECT_EQ(utente.scatole, QStringList{QStringLiteral("Nessuna stampante predefinita: impossibile stampare")});
 }
 
+// "Salva PDF" into a folder that refuses writing: the user is told with the
+// file's name; an earlier file of that name stays as it was and nothing is
+// left beside it.
+TEST_F(TorbTest, PdfIntoAFolderThatRefusesWriting)
+{
+    CartellaSolaLettura solaLettura(QStringLiteral("etichette.pdf"));
+    if (!solaLettura.valid())
+        GTEST_SKIP() << solaLettura.why().toStdString();
+    copiaLayout();
+    auto stampa = righeQr(1);
+    const QString pdf = solaLettura.percorso() + QStringLiteral("/etichette.pdf");
+    const bool prima = !solaLettura.filePrima().isEmpty();
+    Utente utente;
+    utente
+        .poi(QStringLiteral("AnteprimaForm"),
+             [&](QWidget &w) {
+                 clicca(w, "ButtonPdf");
+                 clicca(w, "ButtonChiudi");
+             })
+        .poi(QStringLiteral("SalvaPdf"), [&](QWidget &w) { salvaCome(w, pdf); });
+    if (prima)
+        utente.scatola(QMessageBox::Yes); // the save dialog's question: replace it?
+    utente.scatola();
+    stampa->Anteprima();
+    EXPECT_TRUE(utente.finito());
+    ASSERT_FALSE(utente.scatole.isEmpty());
+    EXPECT_EQ(utente.scatole.last(), QStringLiteral("Impossibile scrivere il file ") + pdf);
+    if (prima) {
+        EXPECT_EQ(byte(pdf), CartellaSolaLettura::kPrima);
+        EXPECT_EQ(solaLettura.contenuto(), QStringList{QStringLiteral("etichette.pdf")});
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
+}
+
 TEST_F(TorbTest, AnyOtherFileShowsTheRowsAsATableReadFromTheLiteralTags)
 {
     auto stampa = righeQr(2);
@@ -387,14 +423,23 @@ TEST_F(TorbTest, AGridProjectIsLaidOutByTheListPrintEngine)
     EXPECT_EQ(byte(progetto), prima);
 }
 
+// The print server with its queue as this user's default printer; the
+// reason to skip when it cannot run here.
+QString avviaCodaPredefinita(PrivateCups &cups)
+{
+    if (QString why = avviaCups(cups); !why.isEmpty())
+        return why;
+    QString why;
+    EXPECT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), PrivateCups::kQueue}, &why))
+        << why.toStdString();
+    return {};
+}
+
 TEST_F(TorbTest, StampaSendsThePagesToTheDefaultQueueAsPdf)
 {
     PrivateCups cups;
-    if (const QString why = avviaCups(cups); !why.isEmpty())
+    if (const QString why = avviaCodaPredefinita(cups); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    QString why;
-    ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), PrivateCups::kQueue}, &why))
-        << why.toStdString();
     copiaLayout();
     auto stampa = righeQr(8);
     Utente utente;
@@ -419,6 +464,42 @@ TEST_F(TorbTest, StampaSendsThePagesToTheDefaultQueueAsPdf)
     ASSERT_EQ(lavori.size(), 1);
     EXPECT_EQ(lavori[0].title, QStringLiteral("Stampa QRCodes"));
     EXPECT_TRUE(lavori[0].completed());
+}
+
+// The default queue refuses jobs: the user is told that the print failed,
+// and nothing is queued; once the queue accepts again, Stampa prints.
+TEST_F(TorbTest, StampaToAQueueThatRefusesJobsIsTold)
+{
+    PrivateCups cups;
+    if (const QString why = avviaCodaPredefinita(cups); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString why;
+    ASSERT_TRUE(cups.run(QStringLiteral("cupsreject"), {PrivateCups::kQueue}, &why)) << why.toStdString();
+    copiaLayout();
+    auto stampa = righeQr(1);
+    Utente utente;
+    utente
+        .poi(QStringLiteral("AnteprimaForm"),
+             [&](QWidget &w) {
+                 clicca(w, "ButtonStampa");
+                 clicca(w, "ButtonChiudi");
+             })
+        .scatola();
+    stampa->Anteprima();
+    EXPECT_TRUE(utente.finito());
+    EXPECT_EQ(utente.scatole, QStringList{QStringLiteral("Stampa non riuscita sulla stampante Etichette")});
+    EXPECT_TRUE(cups.jobs().isEmpty());
+
+    ASSERT_TRUE(cups.run(QStringLiteral("cupsaccept"), {PrivateCups::kQueue}, &why)) << why.toStdString();
+    Utente dopo;
+    dopo.poi(QStringLiteral("AnteprimaForm"), [&](QWidget &w) {
+        clicca(w, "ButtonStampa");
+        clicca(w, "ButtonChiudi");
+    });
+    stampa->Anteprima();
+    EXPECT_TRUE(dopo.finito());
+    ASSERT_TRUE(cups.waitForReceived(1, 30000));
+    EXPECT_TRUE(cups.received().value(0).startsWith("%PDF-"));
 }
 
 // ---------------------------------------------------------------- the designer

@@ -5,6 +5,7 @@
 
 #include "XlsTemplateFormFixture.h"
 
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "grid/IBQuery.h"
@@ -286,6 +287,40 @@ TEST_F(XlsTemplateFormTest, ASaveThatAnotherConnectionHoldsFailsAndTheDialogStay
                                              "-concurrent transaction number is ")
                               + transazione)});
     EXPECT_EQ(righe(QStringLiteral("SELECT NOMETEMPLATE, TIPO FROM ZEMXLSTEMPLATE WHERE ID=3")), lista({"Clienti nuovi|NULL"}));
+}
+
+// Another workstation saves the same field while this dialog is open: the
+// first OK meets that save and tells it, the next OK writes what was typed
+// here over the row as stored now, so that the other save stays too.
+TEST_F(XlsTemplateFormTest, AFieldSavedMeanwhileElsewhereKeepsBothChanges)
+{
+    datiDiBase();
+    ASSERT_NE(apri(), nullptr);
+    attendiDettagli();
+    const QString prima = righe(QStringLiteral("SELECT * FROM ZEMXLSFIELD WHERE ID=20")).value(0);
+    std::unique_ptr<db::Database> altra = tmp.attachAnother();
+    QString testoMostrato;
+    dialoghi.poi([&](QDialog &d) {
+        db::runStatements(*altra, {QStringLiteral("UPDATE ZEMXLSFIELD SET CELLAVERIFICA='B7' WHERE ID=20")});
+        Dialoghi::scrivi(d, QStringLiteral("TIPOCAMPO"), QStringLiteral("DATA"));
+        Dialoghi::ok(d);
+        EXPECT_TRUE(d.isVisible());
+        Dialoghi::ok(d);
+        EXPECT_FALSE(d.isVisible());
+        testoMostrato = Dialoghi::testo(d, QStringLiteral("CELLAVERIFICA"));
+    });
+    premi("ButtonEditaField");
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_TRUE(recorder.messages()[0].text.startsWith(
+        QStringLiteral("Operazione fallita\r\nErrore durante il salvataggio delle modifiche\r\n"
+                       "deadlock\n-update conflicts with concurrent update\n")))
+        << recorder.messages()[0].text.toStdString();
+    EXPECT_EQ(testoMostrato, QStringLiteral("B7"));
+    QStringList atteso = prima.split(QLatin1Char('|'));
+    ASSERT_EQ(atteso.size(), 8);
+    atteso[4] = QStringLiteral("B7");
+    atteso[6] = QStringLiteral("DATA");
+    EXPECT_EQ(righe(QStringLiteral("SELECT * FROM ZEMXLSFIELD WHERE ID=20")), QStringList{atteso.join(QLatin1Char('|'))});
 }
 
 TEST_F(XlsTemplateFormTest, DuplicatingAnActiveTemplateGivesAnActiveCopyWithItsFieldsAndNoWorksheets)

@@ -1,5 +1,7 @@
 #include "platform/stampa/PagineStampabili.h"
 
+#include "platform/Spooler.h"
+
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -49,7 +51,13 @@ bool PagineStampabili::stampa(QPrinter &printer) const
         return false;
     const bool fatto = disegna(printer, painter);
     painter.end();
-    return fatto && printer.printerState() != QPrinter::Error;
+    if (!fatto || printer.printerState() == QPrinter::Error)
+        return false;
+    // A print server's queue: the driver hands the job over at the end and
+    // keeps quiet when the server refuses it (a queue that refuses jobs, a
+    // server stopped); the outcome is the last request's.
+    const bool suCoda = printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty();
+    return !suCoda || spooler::UltimaRichiestaRiuscita();
 }
 
 } // namespace melvorn::stampa

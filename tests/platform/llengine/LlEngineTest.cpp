@@ -7,6 +7,7 @@
 #include "platform/stampa/AnteprimaForm.h"
 #include "platform/stampa/EditorTestoForm.h"
 #include "platform/stampa/RecordedPages.h"
+#include "support/CartellaSolaLettura.h"
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
 
@@ -478,6 +479,31 @@ TEST_F(LlEngineTest, PdfOfTheGridWordByWord)
         for (const char *w : {"Codice", "Descrizione", "Articolo", "Caffè", "€", "2,50", "àèìòù", "Pag.", "di"})
             EXPECT_TRUE(words.contains(QString::fromUtf8(w))) << w << " in " << words.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(words.join(QLatin1Char(' ')).contains(QStringLiteral("Pag. 1 di 1")));
+    }
+}
+
+// A PDF destination in a folder that refuses writing: the print ends with
+// the PDF error, and an earlier file of that name stays as it was with
+// nothing left beside it.
+TEST_F(LlEngineTest, PdfIntoAFolderThatRefusesWriting)
+{
+    test::CartellaSolaLettura solaLettura(QStringLiteral("griglia.pdf"));
+    if (!solaLettura.valid())
+        GTEST_SKIP() << solaLettura.why().toStdString();
+    Job job;
+    const QString pdf = solaLettura.percorso() + QStringLiteral("/griglia.pdf");
+    LlPrintSetOptionString(job, LlPrnOptStrPdfFile, pdf);
+    ASSERT_EQ(LlPrintWithBoxStart(job, LlProjectList, copyFixture("Griglia.lst"), LlDestPdf, LlBoxNone, nullptr,
+                                  QStringLiteral("Elenco")),
+              LlOk);
+    EXPECT_EQ(printRows(job, rows(3)), LlErrPdf);
+    if (solaLettura.filePrima().isEmpty()) {
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    } else {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), test::CartellaSolaLettura::kPrima);
+        EXPECT_EQ(solaLettura.contenuto(), QStringList{QStringLiteral("griglia.pdf")});
     }
 }
 

@@ -3,13 +3,17 @@
 // "user=<n> zero=<n>\n<request>\n". It also keeps a copy of the layout
 // file the request names (NomeReport), as it stands during the call: the
 // k-th call's copy is "<log>.<k>", absent when the file could not be read.
-// With TORB_STANDIN_ERRORE set, the call then fails with that text.
+// With TORB_STANDIN_ERRORE set, the call then fails with that text. With
+// TORB_STANDIN_FERMO set, the call stops in the middle, as a preview stays
+// open: it writes "fermo\ttorb" to standard output and waits for a line on
+// standard input (the protocol of the tests' peer process).
 
 #include "platform/TorbApi.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -82,6 +86,12 @@ ShowTorb11UniFormD(std::int32_t user, std::int32_t zero, const char *request)
     static_assert(std::is_same_v<decltype(&ShowTorb11UniFormD), melvorn::torb::ShowTorb11UniFormDFn>);
     if (const char *log = std::getenv("TORB_STANDIN_LOG"))
         registra(log, user, zero, request);
+    if (std::getenv("TORB_STANDIN_FERMO")) {
+        std::fputs("fermo\ttorb\n", stdout);
+        std::fflush(stdout);
+        std::string riga;
+        std::getline(std::cin, riga);
+    }
     if (const char *errore = std::getenv("TORB_STANDIN_ERRORE"))
         throw std::runtime_error(errore);
     return 0;

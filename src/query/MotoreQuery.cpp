@@ -1,6 +1,7 @@
 #include "query/MotoreQuery.h"
 
 #include "dbutil/DbError.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/TextRoutines.h"
 #include "dbutil/Transaction.h"
 #include "platform/Messages.h"
@@ -16,7 +17,7 @@ namespace melvorn::query {
 
 TabellaQuery ApriTabella(db::Transaction &Transazione, const QString &Nome)
 {
-    db::Statement st(Transazione, QStringLiteral("SELECT * FROM \"") + Nome + QLatin1Char('"'));
+    db::Statement st(Transazione, QStringLiteral("SELECT * FROM ") + db::NomeSQL(Nome));
     st.prepare();
     return {Nome, st.columns()};
 }

@@ -452,6 +452,41 @@ TEST_F(StoricoTest, WithTheArchiveOffNothingIsMadeOrLocked)
     EXPECT_TRUE(recorder.messages().empty());
 }
 
+TEST_F(StoricoTest, ALockThatCannotBeTakenGivesItsErrorAndNoLevel)
+{
+    // A lock table of another shape: the lock component fails with the engine's text.
+    tmp.exec(QStringLiteral("CREATE TABLE SEMAFORI_SITUAZIONI (ALTRO Integer)"));
+    QString atteso;
+    try {
+        db::TSemaforiSituazioni semaforo(tmp.db(), kUtente);
+        semaforo.CreaTabelle();
+        semaforo.Occupa(QStringLiteral("QUERY_SUCC_0007"), QStringLiteral("prova"));
+    } catch (const db::DbError &e) {
+        atteso = e.message();
+    }
+    ASSERT_FALSE(atteso.isEmpty());
+    auto f = apriStorico();
+    voce(*f, "Successiva");
+    EXPECT_EQ(recorder.messages(), std::vector<RecordedMessage>{errore(atteso)});
+    EXPECT_EQ(f->Livello(), 0);
+    EXPECT_EQ(tabelle(QStringLiteral("TMP_RSUCC0007_0000")), QStringList{});
+}
+
+// Running sums answer from a table in memory: the level's table is filled row by row.
+TEST_F(StoricoTest, ALevelOnRunningSums)
+{
+    auto f = apriStorico();
+    soloCampi(*f, {"CODICE", "IMPORTO"});
+    f->TabIntTmp().ScriviCondizione(5, QStringLiteral("(CALC (SOMMAPROG(IMPORTO, CODICE)) AS PROG)"));
+    voce(*f, "Successiva");
+    EXPECT_TRUE(recorder.messages().empty());
+    ASSERT_EQ(f->Livello(), 1);
+    EXPECT_EQ(righe(QStringLiteral("SELECT CODICE, IMPORTO, PROG FROM TMP_RSUCC0007_0000 ORDER BY 1")),
+              (QStringList{"1|100|100", "2|250.5|350.5", "3|80|430.5", "4|40|470.5", "5|10|480.5"}));
+    EXPECT_EQ(testi(f->TabIntTmp().TutteLeRighe()),
+              (QStringList{"1|QUERY PRECEDENTE|4|5", "2|CODICE|1|", "3|IMPORTO|1|", "4|PROG|1|"}));
+}
+
 class QueryCollegate : public StoricoTest
 {
 protected:

@@ -81,7 +81,9 @@ void TMotoreQuery::RiempiTabIntTmp(TListaCampi &Lista, const TabellaQuery &Tabel
         Lista.Appendi({++numero, c.name, mostra::Mostrato, QString()});
 }
 
-bool TMotoreQuery::TestQueryCollegate(TListaCampi &Lista, const QString &NomeArchivio)
+// The catalogue's folder (Percorso, after the archive name) named where a
+// local answer table lived; the answer table lives on the database here.
+bool TMotoreQuery::TestQueryCollegate(TListaCampi &Lista, const QString &)
 {
     bool risultato = true;
     for (const RigaCampo &r : Lista.TutteLeRighe()) {
@@ -114,8 +116,6 @@ bool TMotoreQuery::TestQueryCollegate(TListaCampi &Lista, const QString &NomeArc
                 if (colonne[c].name.compare(QLatin1String("TABELLA"), Qt::CaseInsensitive) == 0)
                     tabella = st.field(int(c)).asString().trimmed();
             tr.rollback();
-            // The answer's table lives on the database; its folder names no place here.
-            Q_UNUSED(NomeArchivio);
             if (tabella.isEmpty()) {
                 risultato = false;
                 continue;

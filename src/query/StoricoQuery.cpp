@@ -126,17 +126,6 @@ void SalvaQuerySuStorico(db::Database &Db, qint32 Codice1, double Codice2, const
     guardia.commit();
 }
 
-double NumeroQuerySuccessiva(db::Database &Db)
-{
-    db::Transaction tr(Db, db::kConcurrencyNowait);
-    tr.start();
-    db::Statement st(tr, QStringList{QStringLiteral("SELECT MAX(Codice2) FROM ") + Virgolette(TabellaStoInt),
-                                     QStringLiteral("WHERE Codice1=2000")});
-    st.execute();
-    const double massimo = st.fetch() && !st.field(0).isNull() ? st.field(0).asDouble() : 0;
-    return massimo + 1;
-}
-
 double SalvaNuovoLivello(db::Database &Db, const std::vector<RigaCampo> &Righe)
 {
     ControllaLunghezze(Righe);
@@ -145,6 +134,7 @@ double SalvaNuovoLivello(db::Database &Db, const std::vector<RigaCampo> &Righe)
     for (int tentativo = 0;; ++tentativo) {
         db::Transaction tr(Db, db::kConcurrencyNowait);
         db::TransactionGuard guardia(tr);
+        // The next free number, read in the transaction that inserts.
         db::Statement st(tr, QStringList{QStringLiteral("SELECT MAX(Codice2) FROM ") + Virgolette(TabellaStoInt),
                                          QStringLiteral("WHERE Codice1=2000")});
         st.execute();

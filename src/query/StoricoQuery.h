@@ -73,8 +73,6 @@ void SalvaQuerySuStorico(db::Database &Db, qint32 Codice1, double Codice2, const
 // transaction that read the maximum; a number another user takes meanwhile
 // makes it try the next one.
 double SalvaNuovoLivello(db::Database &Db, const std::vector<RigaCampo> &Righe);
-// The number SalvaNuovoLivello would try first.
-double NumeroQuerySuccessiva(db::Database &Db);
 
 std::vector<RigaAspetto> RecuperaAspetto(db::Database &Db, qint32 Codice1, double Codice2);
 void SalvaAspettoSuStorico(db::Database &Db, qint32 Codice1, double Codice2, const std::vector<RigaAspetto> &Righe);

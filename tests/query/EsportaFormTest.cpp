@@ -97,8 +97,8 @@ TEST_F(EsportaFormTest, TextFileWithTheCallContextsSettings)
     EXPECT_EQ(leggi(host.filePath(QStringLiteral("tmp/ESPORTA.CSV"))), "ID;NOME\r\n1;Caff\xe8, bar\r\n2;T\xe8\r\n");
     EXPECT_EQ(recorder.messages(), std::vector<RecordedMessage>{kFatto});
     const QString ditta = QStringLiteral("1|Dell'Orto S.r.l.|");
-    EXPECT_EQ(parametri(), (QStringList{ditta + QStringLiteral("Excel Preimpostato|"),
-                                        ditta + QStringLiteral("Programma riferimento Excel|"),
+    EXPECT_EQ(parametri(), (QStringList{ditta + QStringLiteral("Excel Preimpostato|-"),
+                                        ditta + QStringLiteral("Programma riferimento Excel|-"),
                                         ditta + QStringLiteral("StampaMemoEstesi|No"),
                                         ditta + QStringLiteral("StampaMemoEstesiTag|<br>")}));
 }

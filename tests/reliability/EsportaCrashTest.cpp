@@ -54,6 +54,7 @@ void esporta(const QString &file)
         }
     };
     output::OpzioniFileTesto opzioni;
+    opzioni.Separatore = QLatin1Char('|');
     opzioni.LunghezzaFissa = true;
     output::ScriviFileTesto(file, campi, opzioni, righe);
 }
@@ -90,8 +91,9 @@ void esportaInFiglio(const QString &file, std::chrono::microseconds attesa)
     }
     int stato = 0;
     ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
-    if (attesa.count() < 0)
+    if (attesa.count() < 0) {
         ASSERT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+    }
 }
 
 TEST(EsportaCrash, AKilledTextExportLeavesTheEarlierFileOrTheWholeNewOne)

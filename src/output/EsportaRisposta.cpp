@@ -41,13 +41,6 @@ private:
     bool *m_marca;
 };
 
-QString ConEstensione(const QString &nome, const QString &estensione)
-{
-    const qsizetype punto = nome.lastIndexOf(QLatin1Char('.'));
-    const qsizetype barra = std::max(nome.lastIndexOf(QLatin1Char('/')), nome.lastIndexOf(QLatin1Char('\\')));
-    return (punto > barra ? nome.left(punto) : nome) + estensione;
-}
-
 std::unique_ptr<TQIBEspForm> Dialogo(const EsportazioneRisposta &E, QString &Separatore, QString &NomeFile)
 {
     const DescrizioneRisposta &r = E.Risposta;
@@ -108,7 +101,7 @@ void EsportaNuovo(const EsportazioneRisposta &E)
         const bool foglio = tipo != QStringLiteral("Testo");
         OpzioniFileTesto opzioni = Opzioni(*d, separatore);
         if (foglio) {
-            esportato = ConEstensione(nomeFile, QStringLiteral(".csv"));
+            esportato = CambiaEstensione(nomeFile, QStringLiteral(".csv"));
             opzioni.UnaRigaPerRecord = true;
             opzioni.LunghezzaFissa = false;
             opzioni.SaltaIntestazioni = false;

@@ -74,6 +74,13 @@ private:
 
 } // namespace
 
+QString CambiaEstensione(const QString &Nome, const QString &Estensione)
+{
+    const qsizetype punto = Nome.lastIndexOf(QLatin1Char('.'));
+    const qsizetype barra = std::max(Nome.lastIndexOf(QLatin1Char('/')), Nome.lastIndexOf(QLatin1Char('\\')));
+    return (punto > barra ? Nome.left(punto) : Nome) + Estensione;
+}
+
 QString EliminaACapo(const QString &Testo, const QString &Tag)
 {
     QString r;

@@ -16,6 +16,10 @@ class QWidget;
 // between separators, Windows-1252, CR LF.
 namespace melvorn::output {
 
+// The name with its extension (from the last '.' of its last part)
+// replaced by Estensione, or Estensione added.
+QString CambiaEstensione(const QString &Nome, const QString &Estensione);
+
 // Line breaks (CR LF, LF and CR) each replaced by Tag.
 QString EliminaACapo(const QString &Testo, const QString &Tag);
 

@@ -5,6 +5,7 @@
 #include "dialogs/RadioGroup.h"
 #include "dialogs/SelectDirectoryForm.h"
 #include "output/File.h"
+#include "output/FileTesto.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -42,20 +43,7 @@ W *nominato(W *w, const char *nome)
     return w;
 }
 
-// The name with its extension (from the last '.') changed.
-QString CambiaEstensione(const QString &nome, const QString &estensione)
-{
-    const qsizetype punto = nome.lastIndexOf(QLatin1Char('.'));
-    const qsizetype barra = std::max(nome.lastIndexOf(QLatin1Char('/')), nome.lastIndexOf(QLatin1Char('\\')));
-    return (punto > barra ? nome.left(punto) : nome) + estensione;
-}
-
-bool HaEstensione(const QString &nome)
-{
-    const qsizetype punto = nome.lastIndexOf(QLatin1Char('.'));
-    const qsizetype barra = std::max(nome.lastIndexOf(QLatin1Char('/')), nome.lastIndexOf(QLatin1Char('\\')));
-    return punto > barra;
-}
+bool HaEstensione(const QString &nome) { return CambiaEstensione(nome, QString()) != nome; }
 
 bool ProgrammaEsiste(const QString &programma)
 {

@@ -183,6 +183,41 @@ TEST_F(EsportaFormTest, AFailureIsShownThenTheOlderExportIsOffered)
     }
 }
 
+TEST_F(EsportaFormTest, AnAnswerThatFailsPartWayLeavesTheEarlierFile)
+{
+    // Row 900 divides by zero: the window shows the first pages, the export reads them all.
+    tmp.exec({QStringLiteral("CREATE TABLE GUASTA (ID Integer NOT NULL PRIMARY KEY, Q COMPUTED BY (10 / (ID - 900)))"),
+              QStringLiteral("INSERT INTO GUASTA (ID) WITH RECURSIVE N AS (SELECT 1 AS I FROM RDB$DATABASE UNION ALL "
+                             "SELECT I + 1 FROM N WHERE I < 1000) SELECT I FROM N")});
+    const QString file = host.filePath(QStringLiteral("tmp/GUASTA.CSV"));
+    ASSERT_TRUE(scriviFile(file, "il file di prima"));
+    Apertura a = esporta(demo::kDemoUser);
+    a.tabella = QStringLiteral("GUASTA");
+    bool vecchio = false;
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            alProssimo<TQIBEspForm>([&](TQIBEspForm &d) {
+                alProssimo<TQIBEspForm>([&](TQIBEspForm &v) {
+                    vecchio = true;
+                    v.OKBtn->click();
+                });
+                d.OKBtn->click();
+            });
+            premi(f, "ButtonEsporta");
+        },
+        a);
+    ASSERT_TRUE(aperta);
+    EXPECT_TRUE(vecchio) << "the older export's dialog did not show";
+    const auto m = recorder.messages();
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m[0].kind, Kind::Error);
+    EXPECT_TRUE(m[0].text.startsWith(QStringLiteral("Operazione fallita\r\n\r\n")) && m[0].text.contains(QStringLiteral("divide")))
+        << m[0].text.toStdString();
+    EXPECT_EQ(leggi(file), "il file di prima");
+    EXPECT_EQ(fileIn(host.filePath(QStringLiteral("tmp"))), QStringList{QStringLiteral("GUASTA.CSV")});
+}
+
 TEST_F(EsportaFormTest, ExportAndOpenHandsTheFileToTheSpreadsheetProgram)
 {
     ASSERT_TRUE(installaLibreria(kFogliRegistra, host.path(), QStringLiteral("Marvolte.dll")));

@@ -27,18 +27,19 @@ QChar SostitutoSeparatore(QChar separatore)
     return separatore == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
 }
 
-QString Riempi(QString testo, int larghezza, bool fissa)
+// Appends the cell filled with blanks to the width (fixed width) or without its trailing blanks.
+void AggiungiCella(QString &riga, const QString &testo, int larghezza, bool fissa)
 {
     if (fissa) {
+        riga += testo;
         if (testo.size() < larghezza)
-            testo += QString(larghezza - testo.size(), QLatin1Char(' '));
-        return testo;
+            riga += QString(larghezza - testo.size(), QLatin1Char(' '));
+        return;
     }
     qsizetype fine = testo.size();
     while (fine > 0 && testo[fine - 1] == QLatin1Char(' '))
         --fine;
-    testo.truncate(fine);
-    return testo;
+    riga += QStringView(testo).left(fine);
 }
 
 class Scrittura
@@ -52,8 +53,8 @@ public:
     }
     void riga(const QString &testo)
     {
-        const QByteArray byte = win1252::encode(testo) + "\r\n";
-        if (m_file.write(byte) != byte.size())
+        const QByteArray byte = win1252::encode(testo);
+        if (m_file.write(byte) != byte.size() || m_file.write("\r\n", 2) != 2)
             errore();
     }
     void chiudi()
@@ -83,6 +84,8 @@ QString CambiaEstensione(const QString &Nome, const QString &Estensione)
 
 QString EliminaACapo(const QString &Testo, const QString &Tag)
 {
+    if (!Testo.contains(QLatin1Char('\r')) && !Testo.contains(QLatin1Char('\n')))
+        return Testo;
     QString r;
     r.reserve(Testo.size());
     for (qsizetype i = 0; i < Testo.size(); ++i) {
@@ -181,8 +184,8 @@ void ScriviFileTesto(const QString &File, const std::vector<CampoRisposta> &Camp
                 const QString codice = size_t(c) < Righe.Codici.size() ? Righe.Codici[size_t(c)] : QStringLiteral("X");
                 cella = codice + QLatin1Char('_') + QString(campo.Etichetta).replace(separatore, sostituto);
             } else {
-                cella = Riempi(QString(campo.Nome).replace(separatore, sostituto).left(LarghezzaColonna(campo)),
-                               LarghezzaColonna(campo), fissa);
+                AggiungiCella(cella, QString(campo.Nome).replace(separatore, sostituto).left(LarghezzaColonna(campo)),
+                              LarghezzaColonna(campo), fissa);
                 if (cella.isEmpty())
                     continue;
             }
@@ -194,11 +197,12 @@ void ScriviFileTesto(const QString &File, const std::vector<CampoRisposta> &Camp
     }
 
     std::int64_t record = 0;
+    QString riga;
     while (Righe.Prossimo()) {
-        QString riga;
+        riga.clear();
         for (int c = 0; c < campi; ++c) {
             const CampoRisposta &campo = Campi[size_t(c)];
-            riga += Riempi(CellaTesto(Righe.Valore(c), campo, Opzioni), LarghezzaColonna(campo), fissa);
+            AggiungiCella(riga, CellaTesto(Righe.Valore(c), campo, Opzioni), LarghezzaColonna(campo), fissa);
             if (c < campi - 1)
                 riga += separatore;
         }

@@ -126,6 +126,8 @@ TEST(EsportaCrash, AKilledTextExportLeavesTheEarlierFileOrTheWholeNewOne)
             << "killed after " << attesa.count() << " us: " << ora.size() << " bytes, " << kPrima.size()
             << " before, " << dopo.size() << " after";
         interrotte += ora == kPrima;
+        // The new file is written unnamed and takes its name whole: a kill leaves no part of it behind.
+        EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("ESPORTA.CSV")});
     }
     std::cout << interrotte << " of 24 runs were killed before the file took its name" << std::endl;
 }

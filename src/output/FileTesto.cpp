@@ -7,12 +7,15 @@
 #include "output/ErroreEsportazione.h"
 #include "output/TestoRtf.h"
 #include "output/TestoStampa.h"
+#include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Win1252.h"
 
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
+#include <unordered_map>
 
 namespace melvorn::output {
 
@@ -41,6 +44,43 @@ void AggiungiCella(QString &riga, const QString &testo, int larghezza, bool fiss
         --fine;
     riga += QStringView(testo).left(fine);
 }
+
+// The text of a value as the answer shows it. Dates repeat from row to
+// row, so each day's text is kept for the rest of the file; a date-time is
+// written from its own date and time, with no local-time conversion.
+class TestiValori
+{
+public:
+    QString testo(const db::Value &v)
+    {
+        switch (v.type()) {
+        case db::Value::Type::Date: return data(v.toDate());
+        case db::Value::Type::Timestamp: {
+            const db::Timestamp t = v.toTimestamp();
+            const QTime ora = t.time.toQTime();
+            QString testo = data(t.date);
+            if (ora.isValid() && ora != QTime(0, 0))
+                testo += QLatin1Char(' ') + format::timeToText(ora);
+            return testo;
+        }
+        default: return db::displayText(v);
+        }
+    }
+
+private:
+    QString data(const QDate &giorno)
+    {
+        const qint64 chiave = giorno.isValid() ? giorno.toJulianDay() : std::numeric_limits<qint64>::min();
+        const auto trovato = m_date.find(chiave);
+        if (trovato != m_date.end())
+            return trovato->second;
+        if (m_date.size() > 20000)
+            m_date.clear();
+        return m_date.emplace(chiave, format::dateToText(giorno)).first->second;
+    }
+
+    std::unordered_map<qint64, QString> m_date;
+};
 
 class Scrittura
 {
@@ -131,7 +171,10 @@ QString CodiceTipo(FieldKind Tipo, int Dimensione, bool Richiesto)
     return Richiesto ? QLatin1Char('*') + codice : codice;
 }
 
-QString CellaTesto(const db::Value &Valore, const CampoRisposta &Campo, const OpzioniFileTesto &Opzioni)
+namespace {
+
+QString Cella(const db::Value &Valore, const CampoRisposta &Campo, const OpzioniFileTesto &Opzioni,
+              TestiValori &Testi)
 {
     const int larghezza = LarghezzaColonna(Campo);
     const int raggruppamento = CodiceRaggruppamento(Campo.Codice);
@@ -144,7 +187,7 @@ QString CellaTesto(const db::Value &Valore, const CampoRisposta &Campo, const Op
         // Whole, never cut: a wider number pushes the line's later cells right.
         return testo.size() < larghezza ? dbutil::AllineaADestra(testo, larghezza) : testo;
     }
-    QString testo = db::displayText(Valore);
+    QString testo = Testi.testo(Valore);
     if (db::isNumericKind(Campo.Tipo))
         return testo;
     const QChar separatore = Opzioni.UnaRigaPerRecord ? QLatin1Char(';') : Opzioni.Separatore;
@@ -164,6 +207,14 @@ QString CellaTesto(const db::Value &Valore, const CampoRisposta &Campo, const Op
         return testo;
     }
     return EliminaACapo(testo, QStringLiteral(" ")).left(larghezza);
+}
+
+} // namespace
+
+QString CellaTesto(const db::Value &Valore, const CampoRisposta &Campo, const OpzioniFileTesto &Opzioni)
+{
+    TestiValori testi;
+    return Cella(Valore, Campo, Opzioni, testi);
 }
 
 void ScriviFileTesto(const QString &File, const std::vector<CampoRisposta> &Campi, const OpzioniFileTesto &Opzioni,
@@ -197,12 +248,13 @@ void ScriviFileTesto(const QString &File, const std::vector<CampoRisposta> &Camp
     }
 
     std::int64_t record = 0;
+    TestiValori testi;
     QString riga;
     while (Righe.Prossimo()) {
         riga.clear();
         for (int c = 0; c < campi; ++c) {
             const CampoRisposta &campo = Campi[size_t(c)];
-            AggiungiCella(riga, CellaTesto(Righe.Valore(c), campo, Opzioni), LarghezzaColonna(campo), fissa);
+            AggiungiCella(riga, Cella(Righe.Valore(c), campo, Opzioni, testi), LarghezzaColonna(campo), fissa);
             if (c < campi - 1)
                 riga += separatore;
         }

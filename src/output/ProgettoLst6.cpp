@@ -155,6 +155,15 @@ QString suUnaRiga(const QString &valore)
     return out;
 }
 
+// A typed text as it goes between the double quotes of an expression: each
+// double quote of its own stands outside them, in single quotes, so that
+// no text reads as an expression (a title Lordo" + "netto would print
+// Lordonetto).
+QString traVirgolette(const QString &valore)
+{
+    return suUnaRiga(valore).replace(QLatin1Char('"'), QStringLiteral("\" + '\"' + \""));
+}
+
 QString numero(qint64 n) { return QString::number(n); }
 
 } // namespace
@@ -216,8 +225,8 @@ QByteArray ScriviLst(const OpzioniLst &Opzioni, const std::vector<RigaAspettoLst
     v[HEADING_WIDTH] = QLatin1String(p.headingWidth);
     v[HEAD_ALIGN] = numero(Opzioni.AllineamentoIntestazione);
     v[HEAD_LINEWRAP] = QLatin1String(Opzioni.TroncaTesti ? "0" : "1");
-    v[HEAD1] = suUnaRiga(Opzioni.Intestazione1);
-    v[HEAD2] = suUnaRiga(Opzioni.Intestazione2);
+    v[HEAD1] = traVirgolette(Opzioni.Intestazione1);
+    v[HEAD2] = traVirgolette(Opzioni.Intestazione2);
     v[PAGENO_LINKTEST] = QLatin1String(p.pagenoLinkTest);
     v[PAGENO_CONDITION] = QLatin1String(Opzioni.NumeraPagine ? "True" : "False");
     v[PAGENO_LEFT] = QLatin1String(p.pagenoLeft);
@@ -247,7 +256,7 @@ QByteArray ScriviLst(const OpzioniLst &Opzioni, const std::vector<RigaAspettoLst
             const bool ultima = k + 1 == n;
             v[WIDTH] = numero(qint64(Larghezze[k]) * 1000);
             v[LINEWRAP] = QLatin1String(Opzioni.TroncaTesti || (Opzioni.ForzaUltimaColonna && ultima) ? "0" : "1");
-            v[TEXT] = testata ? QLatin1Char('"') + suUnaRiga(Righe[k].NomeColonna) + QLatin1Char('"')
+            v[TEXT] = testata ? QLatin1Char('"') + traVirgolette(Righe[k].NomeColonna) + QLatin1Char('"')
                               : suUnaRiga(Righe[k].NomeCampo);
             scrivi(m.colonna, nessuna);
         }

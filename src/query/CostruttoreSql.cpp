@@ -86,6 +86,12 @@ QString identificatore(const QString &nome)
     return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// A table's name between double quotes, whatever it holds.
+QString nomeTabella(const QString &nome)
+{
+    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 // An item less its final " AS name".
 QString senzaAlias(const QString &voce)
 {
@@ -121,7 +127,11 @@ bool TipoNumerico(int Tipo)
         || Tipo == tipo::Largeint;
 }
 
-bool NomeQualificato(const QString &Nome) { return Nome.size() > 1 && Nome[1] == QLatin1Char('.'); }
+// The alias is a letter: a field of the main table named ".X" or "\".X" has none.
+bool NomeQualificato(const QString &Nome)
+{
+    return Nome.size() > 1 && Nome[1] == QLatin1Char('.') && Nome[0].isLetter();
+}
 
 QString RiferimentoCampo(const QString &Nome)
 {
@@ -287,7 +297,7 @@ StatementQuery TCostruttoreSql::Costruisci(const std::vector<RigaCampo> &Righe) 
 
     // FROM with the joins, nested from the left.
     sql << QStringLiteral("FROM ");
-    QStringList join{QLatin1Char('"') + m_tabella + QStringLiteral("\" XX ")};
+    QStringList join{nomeTabella(m_tabella) + QStringLiteral(" XX ")};
     int joins = 0;
     const size_t n = Righe.size();
     for (size_t i = 0; i < n; ++i) {
@@ -296,10 +306,9 @@ StatementQuery TCostruttoreSql::Costruisci(const std::vector<RigaCampo> &Righe) 
             continue;
         ++joins;
         const bool conCondizioni = t.Mostra == mostra::TestataLeft && t.Condizione == QLatin1String("P");
-        QString testa = t.Mostra == mostra::TestataLeft ? QStringLiteral("LEFT JOIN \"") : QStringLiteral("RIGHT JOIN \"");
-        if (!conCondizioni)
-            testa += t.Condizione;
-        testa += t.Nome.left(t.Nome.size() - 4) + QStringLiteral("\" ") + t.Nome.right(2);
+        const QString testa = (t.Mostra == mostra::TestataLeft ? QStringLiteral("LEFT JOIN ") : QStringLiteral("RIGHT JOIN "))
+            + nomeTabella((conCondizioni ? QString() : t.Condizione) + t.Nome.left(t.Nome.size() - 4))
+            + QLatin1Char(' ') + t.Nome.right(2);
         // Links first, then (for "P") the conditions of the join's own run of rows.
         QStringList collegamenti, condizioni;
         for (size_t k = i + 1; k < n; ++k) {

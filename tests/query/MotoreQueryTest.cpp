@@ -350,6 +350,20 @@ TEST(CostruttoreSql, PrefixOfTheRowsOwnName)
             << c.testo;
 }
 
+TEST(CostruttoreSql, TableNamesWithQuotesStayNames)
+{
+    // A quote in a table's name ended the quoted name; a field whose name
+    // has a point second ("".X) was taken for an alias and its field.
+    const TCostruttoreSql costruttore(QStringLiteral("ORDINI \"24\""), [](const QString &) { return InfoCampo{}; });
+    const std::vector<RigaCampo> righe{{1, "CODICE", 1, ""},
+                                       {2, "\".X", 1, ""},
+                                       {3, "CLI\"ENTI = A", mostra::TestataLeft, ""},
+                                       {4, "A.CODICE", mostra::Collegamento, "CODCLI"}};
+    EXPECT_EQ(costruttore.Costruisci(righe).Righe,
+              (QStringList{"SELECT", "XX.CODICE,", "XX.\"\"\".X\"", "FROM ", "\"ORDINI \"\"24\"\"\" XX ",
+                           "LEFT JOIN \"CLI\"\"ENTI\"  A", "ON ((A.CODICE=XX.CODCLI))"}));
+}
+
 TEST(CostruttoreSql, SideBySideSegments)
 {
     using S = query::Segmento;

@@ -109,8 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto a = analizzaSql(comeLoRiceveIlMotore(st.Righe.join(QLatin1Char('\n'))));
     if (!benScritte)
         return 0;
-    if (!a.benFormata())
+    if (!a.benFormata()) {
+        for (const q::RigaCampo &r : righe)
+            fprintf(stderr, "row %d [%s] [%s]\n", r.Mostra, qPrintable(r.Nome), qPrintable(r.Condizione));
         fprintf(stderr, "%s\n", qPrintable(st.Righe.join(QLatin1Char('\n'))));
+    }
     FUZZ_CHECK(a.benFormata());
     for (const PezzoSql &p : a.pezzi)
         FUZZ_CHECK((p.tipo == PezzoSql::Tipo::Letterale ? permessi.letterali : permessi.nomi).contains(p.testo));

@@ -7,14 +7,13 @@
 // page and every item fits its label; written back it reads the same; its
 // labels fill the pages in order and nothing they draw leaves the page.
 
+#include "Applicazione.h"
 #include "FuzzCheck.h"
 
 #include "DatiStampa.h"
 #include "LayoutEtichette.h"
 
 #include "platform/IniFile.h"
-
-#include <QGuiApplication>
 
 #include <cmath>
 
@@ -84,24 +83,11 @@ bool dentro(const QRectF &r, const QSizeF &spazio)
         && r.bottom() <= spazio.height() + kTolleranza;
 }
 
-void applicazione()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_layout_lbl";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    applicazione();
+    melvorn::fuzz::avviaApplicazione();
     const QString testo = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     torb::LayoutEtichette layout;
     const std::optional<QString> errore = torb::LeggiLayout(IniFile::fromText(testo), layout);

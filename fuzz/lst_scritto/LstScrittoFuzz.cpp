@@ -12,36 +12,19 @@
 // the code page as '?'), its body cells the fields' contents, and the
 // headings stand on the page as typed.
 
+#include "Applicazione.h"
 #include "FuzzCheck.h"
 
 #include "output/DescrizioneRisposta.h"
 #include "output/ProgettoLst3.h"
 #include "output/ProgettoLst6.h"
-#include "platform/FormatSettings.h"
 #include "platform/Win1252.h"
 #include "platform/llengine/LlProject.h"
-
-#include <QApplication>
 
 namespace ll = melvorn::ll;
 namespace out = melvorn::output;
 
 namespace {
-
-void applicazione()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_lst_scritto";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *a = new QApplication(argc, argv);
-        melvorn::format::applyItalianSettings();
-        return a;
-    }();
-    (void)app;
-}
 
 // As the page shows a typed text: one line, in the code page.
 QString comeStampato(const QString &s)
@@ -170,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    applicazione();
+    melvorn::fuzz::avviaApplicazione();
     const QStringList pezzi =
         QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)).split(QChar(1));
     if (data[0] & 1)

@@ -263,6 +263,9 @@ StatementQuery TCostruttoreSql::Costruisci(const std::vector<RigaCampo> &Righe) 
             gruppo << voce;
             ++contati;
         }
+        // Only a field's condition is an expression: a link's names a field.
+        if (!(r.Mostra == mostra::Nascosto || mostra::Mostrata(r.Mostra)))
+            continue;
         QString e = EstraiCalc(r.Condizione);
         const QString maiuscolo = e.toUpper();
         if (maiuscolo.contains(QLatin1String("SOMMAPROG"))) {

@@ -353,15 +353,18 @@ TEST(CostruttoreSql, PrefixOfTheRowsOwnName)
 TEST(CostruttoreSql, TableNamesWithQuotesStayNames)
 {
     // A quote in a table's name ended the quoted name; a field whose name
-    // has a point second ("".X) was taken for an alias and its field.
+    // has a point second (".X) was taken for an alias and its field; a
+    // link's field named like a CALC item went into the select.
     const TCostruttoreSql costruttore(QStringLiteral("ORDINI \"24\""), [](const QString &) { return InfoCampo{}; });
     const std::vector<RigaCampo> righe{{1, "CODICE", 1, ""},
                                        {2, "\".X", 1, ""},
                                        {3, "CLI\"ENTI = A", mostra::TestataLeft, ""},
-                                       {4, "A.CODICE", mostra::Collegamento, "CODCLI"}};
+                                       {4, "A.CODICE", mostra::Collegamento, "CODCLI"},
+                                       // A link names a field, even one called like a CALC item.
+                                       {5, "A.NOME", mostra::Collegamento, "CALC (X"}};
     EXPECT_EQ(costruttore.Costruisci(righe).Righe,
               (QStringList{"SELECT", "XX.CODICE,", "XX.\"\"\".X\"", "FROM ", "\"ORDINI \"\"24\"\"\" XX ",
-                           "LEFT JOIN \"CLI\"\"ENTI\"  A", "ON ((A.CODICE=XX.CODCLI))"}));
+                           "LEFT JOIN \"CLI\"\"ENTI\"  A", "ON ((A.CODICE=XX.CODCLI) AND (A.NOME=XX.\"CALC (X\"))"}));
 }
 
 TEST(CostruttoreSql, SideBySideSegments)

@@ -93,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 || condizione.contains(QLatin1String("EXTRACT"), Qt::CaseInsensitive)) {
                 benScritte = benScritte && analizzaSql(condizione).benFormata();
                 permessi.aggiungi(condizione);
-            } else if (!condizione.isEmpty()) {
-                QString valore = condizione;
-                permessi.letterali << comeLoRiceveIlMotore(QLatin1Char('%') + valore + QLatin1Char('%'));
             }
+            // CALC or EXTRACT inside another word leave a contains-condition.
+            if (!condizione.isEmpty() && !condizione.startsWith(QLatin1Char('(')))
+                permessi.letterali << comeLoRiceveIlMotore(QLatin1Char('%') + condizione + QLatin1Char('%'));
         }
         permessi.nomi << comeLoRiceveIlMotore(q::NomeQualificato(nome) ? nome.mid(2) : nome);
         righe.push_back({int(i), nome, m, condizione});
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!a.benFormata()) {
         for (const q::RigaCampo &r : righe)
             fprintf(stderr, "row %d [%s] [%s]\n", r.Mostra, qPrintable(r.Nome), qPrintable(r.Condizione));
-        fprintf(stderr, "%s\n", qPrintable(st.Righe.join(QLatin1Char('\n'))));
+        fprintf(stderr, "%s\n", qPrintable(st.Righe.join(QLatin1Char('\n')).replace(QChar(0), QLatin1Char('@'))));
     }
     FUZZ_CHECK(a.benFormata());
     for (const PezzoSql &p : a.pezzi)

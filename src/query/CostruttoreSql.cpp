@@ -92,11 +92,25 @@ QString nomeTabella(const QString &nome)
     return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// An item less its final " AS name".
+// An item less its final " AS name": an AS outside every bracket, not the
+// one of a CAST inside it.
 QString senzaAlias(const QString &voce)
 {
-    const std::vector<qsizetype> as = posizioniParola(voce, QLatin1StringView("AS"));
-    return (as.empty() ? voce : voce.left(as.back())).trimmed();
+    const std::vector<bool> fuori = fuoriDaVirgolette(voce);
+    std::vector<int> profondita(size_t(voce.size()) + 1, 0);
+    for (qsizetype i = 0; i < voce.size(); ++i) {
+        int p = profondita[size_t(i)];
+        if (fuori[size_t(i)] && voce[i] == QLatin1Char('('))
+            ++p;
+        else if (fuori[size_t(i)] && voce[i] == QLatin1Char(')'))
+            --p;
+        profondita[size_t(i) + 1] = p;
+    }
+    qsizetype alias = -1;
+    for (qsizetype as : posizioniParola(voce, QLatin1StringView("AS")))
+        if (profondita[size_t(as)] == 0)
+            alias = as;
+    return (alias < 0 ? voce : voce.left(alias)).trimmed();
 }
 
 } // namespace

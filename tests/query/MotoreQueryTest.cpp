@@ -132,6 +132,13 @@ const Caso kCasi[] = {
      {"SELECT", "XX.CODCLI,", "(EXTRACT (YEAR FROM DATA)) AS ANNO,", " (COUNT(CODICE)) AS TOT", "FROM ",
       "\"ORDINI\" XX ", "GROUP BY", "XX.CODCLI,", "(EXTRACT (YEAR FROM DATA))"},
      {"1|2023|2", "2|2024|1", "3|2024|1", "9|2024|1"}},
+    // The AS of a CAST inside the item is no alias: the group keeps the whole item.
+    {"ExtractOverACastWithCount",
+     {{1, "CODCLI", 1, ""}, {2, "DATA", 0, "(EXTRACT (YEAR from CAST(DATA AS TIMESTAMP)))"},
+      {3, "CODICE", 0, "(CALC (COUNT(CODICE)) AS TOT)"}},
+     {"SELECT", "XX.CODCLI,", "(EXTRACT (YEAR FROM CAST(DATA AS TIMESTAMP))),", " (COUNT(CODICE)) AS TOT", "FROM ",
+      "\"ORDINI\" XX ", "GROUP BY", "XX.CODCLI,", "(EXTRACT (YEAR FROM CAST(DATA AS TIMESTAMP)))"},
+     {"1|2023|2", "2|2024|1", "3|2024|1", "9|2024|1"}},
     {"ExtractHoldingAnAggregate",
      {{1, "CODCLI", 1, ""}, {2, "DATA", 0, "(EXTRACT (YEAR from MAX(DATA))) AS ULTIMO"}},
      {"SELECT", "XX.CODCLI,", "(EXTRACT (YEAR FROM MAX(DATA))) AS ULTIMO", "FROM ", "\"ORDINI\" XX ", "GROUP BY",

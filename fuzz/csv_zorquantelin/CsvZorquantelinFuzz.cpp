@@ -78,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QStringList celle = righe[r].split(separaCelle);
         for (QString &c : celle)
             c.remove(sep).remove(QLatin1Char('\r'));
+        file += celle.join(sep).toUtf8();
+        if (r + 1 < righe.size() || ultimaACapo)
+            file += crlf ? "\r\n" : "\n";
         // Without a mark of its own, a file that starts with one is read as marked.
         if (r == 0 && !bom && celle[0].startsWith(QChar(0xFEFF)))
             celle[0].remove(0, 1);
@@ -86,14 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 continue;
             attese[{r, c}] = {celle[c], numeriche.contains(c) ? melvorn::format::parseFloat(celle[c]) : std::nullopt};
         }
-        file += celle.join(sep).toUtf8();
-        if (r + 1 < righe.size() || ultimaACapo)
-            file += crlf ? "\r\n" : "\n";
     }
     const Celle lette = leggi(file, sep, numeriche);
     FUZZ_CHECK(lette.size() == attese.size());
     for (const auto &[dove, cella] : attese) {
         const auto l = lette.find(dove);
+        if (l == lette.end() || l->second.testo != cella.testo)
+            fprintf(stderr, "cell %lld,%d: [%s] read as [%s]\n", static_cast<long long>(dove.first), dove.second,
+                    qPrintable(QString::fromLatin1(cella.testo.toUtf8().toHex())),
+                    l == lette.end() ? "nothing" : qPrintable(QString::fromLatin1(l->second.testo.toUtf8().toHex())));
         FUZZ_CHECK(l != lette.end() && l->second.testo == cella.testo);
         FUZZ_CHECK(l->second.numero.has_value() == cella.numero.has_value());
         FUZZ_CHECK(!cella.numero || *l->second.numero == *cella.numero);

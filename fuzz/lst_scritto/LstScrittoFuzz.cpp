@@ -100,6 +100,9 @@ void griglia(uint8_t opzioni, const QStringList &pezzi)
         for (const ll::ParagraphSpec &p : t.paragraphs)
             scritti << testo(p.text, l);
     for (const QString &intestazione : {o.Intestazione1, o.Intestazione2})
+        if (!scritti.contains(comeStampato(intestazione)))
+            fprintf(stderr, "heading [%s] not among [%s]\n", qPrintable(intestazione), qPrintable(scritti.join(QLatin1Char('|'))));
+    for (const QString &intestazione : {o.Intestazione1, o.Intestazione2})
         FUZZ_CHECK(scritti.contains(comeStampato(intestazione)));
 }
 

@@ -107,7 +107,7 @@ TEST(ProgettoLst6Test, ValuesAreWrittenOnceAsTheyAre)
     o.Intestazione2 = QStringLiteral("a\r\nb\rc\nd");
     const std::vector<RigaAspettoLst> righe{{QStringLiteral("{{N}}\n"), QStringLiteral("{{TEXT}}\r"), 100}};
     const QByteArray testo = output::ScriviLst(o, righe, {26});
-    EXPECT_TRUE(testo.contains("\tText=\"{{HEAD2}} ?? \" + '\"' + \"x\" + '\"' + \"\"\r\n"));
+    EXPECT_TRUE(testo.contains("\tText=((\"{{HEAD2}} ?? \" + '\"') + (\"x\" + '\"'))\r\n"));
     EXPECT_TRUE(testo.contains("\tText=\"a  b c d\"\r\n"));
     EXPECT_TRUE(testo.contains("\t\t Text={{N}} \r\n"));
     EXPECT_TRUE(testo.contains("\t\t Text=\"{{TEXT}} \"\r\n"));
@@ -117,9 +117,11 @@ TEST(ProgettoLst6Test, ValuesAreWrittenOnceAsTheyAre)
 TEST(ProgettoLst6Test, TitlesAndHeadingsPrintAsTypedWhateverQuotesTheyHold)
 {
     // Between double quotes as they were, the first two read as expressions
-    // (printing "Lordonetto" and "True").
+    // (printing "Lordonetto" and "True"); the last is more quotes than a
+    // chain of "+" may nest.
     for (const QString &typed : {QStringLiteral("Lordo\" + \"netto"), QStringLiteral("Listino\" = \"Listino"),
-                                 QStringLiteral("\"x\""), QStringLiteral("\""), QStringLiteral("l'anno \"24")}) {
+                                 QStringLiteral("\"x\""), QStringLiteral("\""), QStringLiteral("l'anno \"24"),
+                                 QString(), QStringLiteral("\"a").repeated(300)}) {
         OpzioniLst o;
         o.Intestazione1 = typed;
         const std::vector<RigaAspettoLst> righe{{QStringLiteral("CODICE"), typed, 100}};

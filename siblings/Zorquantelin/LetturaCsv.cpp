@@ -3,7 +3,6 @@
 #include "platform/Format.h"
 
 #include <QFileDevice>
-#include <QStringDecoder>
 #include <QStringList>
 
 namespace zorquantelin {
@@ -30,10 +29,12 @@ bool LeggiCsv(QIODevice &csv, QChar separatore, const QSet<int> &numeriche, cons
             linea.chop(1);
         if (linea.endsWith('\r'))
             linea.chop(1);
-        // Only the file's own mark goes: a line that starts with the same
-        // character keeps it (fromUtf8 would drop it from any line).
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        const QStringList celle = QString(utf8(linea)).split(separatore);
+        // Only the file's own mark goes (above): fromUtf8 drops the same
+        // character at the start of every line, and a later line keeps it.
+        QString testoLinea = QString::fromUtf8(linea);
+        if (linea.startsWith("\xEF\xBB\xBF"))
+            testoLinea.prepend(QChar(0xFEFF));
+        const QStringList celle = testoLinea.split(separatore);
         for (int c = 0; c < celle.size(); ++c) {
             const QString &testo = celle[c];
             if (testo.isEmpty())

@@ -367,6 +367,7 @@ void TIBLQueryForm::CostruisciFinestra()
     m_comandiRisposta = {numero, somma, ordTot, stampa, carattere, cappotta, ritorna, chiudiRisposta, chiudi2};
     m_comandiElenco = {somma, ordTot, esporta, grafico, ritorna};
     m_comandiRisposta.push_back(grafico);
+    m_comandiRisposta.push_back(esporta);
     const struct
     {
         QAbstractButton *pulsante;
@@ -375,7 +376,7 @@ void TIBLQueryForm::CostruisciFinestra()
         {numero, &TIBLQueryForm::ButtonNumeroRecordClick}, {somma, &TIBLQueryForm::ButtonSommaClick},
         {ordTot, &TIBLQueryForm::ButtonOrdTotClick},       {carattere, &TIBLQueryForm::ButtonFontClick},
         {cappotta, &TIBLQueryForm::ButtonCappottaClick},   {stampa, &TIBLQueryForm::ButtonStampaClick},
-        {grafico, &TIBLQueryForm::ButtonGraficoClick},
+        {grafico, &TIBLQueryForm::ButtonGraficoClick},     {esporta, &TIBLQueryForm::ButtonEsportaClick},
     };
     for (const auto &c : comandiRisposta)
         connect(c.pulsante, &QAbstractButton::clicked, this,

@@ -131,6 +131,10 @@ public:
     // view) through the list engine (kinds 0 and 1) or as text pages
     // through our second engine (kind 2).
     void ButtonStampaClick();
+    // "&Esporta": the export of the answer; when it fails, its failure is
+    // shown and the older export (the text file from the rows on screen)
+    // is offered instead.
+    void ButtonEsportaClick();
 
     // A parameter of the user (through the window's own call context; empty
     // when missing), or without user the company's key of the shared INI file.

@@ -9,14 +9,13 @@
 // undefined name to the preview without failing, every page its own, and
 // nothing it records lies outside the page by more than the page itself.
 
+#include "Applicazione.h"
 #include "FuzzCheck.h"
 
-#include "platform/FormatSettings.h"
 #include "platform/Win1252.h"
 #include "platform/llengine/LlEngine.h"
 #include "platform/stampa/RecordedPages.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -27,14 +26,8 @@ namespace {
 // One application for every input; it stays until the process ends.
 const QString &projectFile()
 {
-    static int argc = 1;
-    static char name[] = "fuzz_llproject";
-    static char *argv[] = {name, nullptr};
     static QTemporaryDir *dir = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-        melvorn::format::applyItalianSettings();
+        melvorn::fuzz::avviaApplicazione();
         return new QTemporaryDir;
     }();
     static const QString file = dir->filePath(QStringLiteral("progetto.lst"));

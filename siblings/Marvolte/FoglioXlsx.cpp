@@ -78,13 +78,18 @@ TFoglio::~TFoglio()
 
 std::int64_t TFoglio::RigheMassime() const { return m_formato == Formato::Xls ? kRigheXls : LXW_ROW_MAX; }
 
-void TFoglio::controllaRiga(std::int64_t riga) const
+// Every kind of cell: a number beyond the last column would be dropped by
+// the conversion without a word.
+void TFoglio::controllaCella(std::int64_t riga, int colonna) const
 {
     if (riga >= RigheMassime())
         throw Errore(QStringLiteral("Un foglio %1 contiene al più %2 righe, intestazione compresa: i dati ne "
                                     "richiedono di più.\r\nNessun file è stato creato.")
                          .arg(nomeFormato(m_formato),
                               melvorn::format::formatFloat(QStringLiteral("###,###,##0"), double(RigheMassime()))));
+    if (m_formato == Formato::Xls && colonna >= kColonneXls)
+        throw Errore(QStringLiteral("Un foglio XLS contiene al più %1 colonne.\r\nNessun file è stato creato.")
+                         .arg(kColonneXls));
 }
 
 void TFoglio::controlla(int esito) const
@@ -96,23 +101,20 @@ void TFoglio::controlla(int esito) const
 
 void TFoglio::Testo(std::int64_t riga, int colonna, const QString &testo)
 {
-    controllaRiga(riga);
-    if (m_formato == Formato::Xls && colonna >= kColonneXls)
-        throw Errore(QStringLiteral("Un foglio XLS contiene al più %1 colonne.\r\nNessun file è stato creato.")
-                         .arg(kColonneXls));
+    controllaCella(riga, colonna);
     controlla(worksheet_write_string(m_foglio, lxw_row_t(riga), lxw_col_t(colonna), testoCella(testo).constData(),
                                      nullptr));
 }
 
 void TFoglio::Numero(std::int64_t riga, int colonna, double valore)
 {
-    controllaRiga(riga);
+    controllaCella(riga, colonna);
     controlla(worksheet_write_number(m_foglio, lxw_row_t(riga), lxw_col_t(colonna), valore, nullptr));
 }
 
 void TFoglio::Booleano(std::int64_t riga, int colonna, bool valore)
 {
-    controllaRiga(riga);
+    controllaCella(riga, colonna);
     controlla(worksheet_write_boolean(m_foglio, lxw_row_t(riga), lxw_col_t(colonna), valore ? 1 : 0, nullptr));
 }
 
@@ -123,7 +125,7 @@ void TFoglio::Data(std::int64_t riga, int colonna, const QDate &data)
 
 void TFoglio::Ora(std::int64_t riga, int colonna, const QTime &ora)
 {
-    controllaRiga(riga);
+    controllaCella(riga, colonna);
     controlla(worksheet_write_number(m_foglio, lxw_row_t(riga), lxw_col_t(colonna),
                                      ora.msecsSinceStartOfDay() / 86400000.0, m_formatoOra));
 }
@@ -138,7 +140,7 @@ void TFoglio::DataOra(std::int64_t riga, int colonna, const QDate &data, const Q
         Testo(riga, colonna, testo);
         return;
     }
-    controllaRiga(riga);
+    controllaCella(riga, colonna);
     const QTime t = conOra ? ora : QTime(0, 0);
     lxw_datetime dt = {data.year(), data.month(), data.day(), t.hour(), t.minute(),
                        t.second() + t.msec() / 1000.0};

@@ -49,7 +49,7 @@ public:
 
     // Rows the format holds, the header included.
     std::int64_t RigheMassime() const;
-    // Throws Errore when the row is beyond RigheMassime.
+    // Throws Errore when the cell is beyond RigheMassime or the format's last column.
     void Testo(std::int64_t riga, int colonna, const QString &testo);
     void Numero(std::int64_t riga, int colonna, double valore);
     void Booleano(std::int64_t riga, int colonna, bool valore);
@@ -60,7 +60,7 @@ public:
     void Concludi();
 
 private:
-    void controllaRiga(std::int64_t riga) const;
+    void controllaCella(std::int64_t riga, int colonna) const;
     void controlla(int esito) const;
 
     QString m_destinazione;

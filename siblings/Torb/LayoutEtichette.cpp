@@ -249,6 +249,13 @@ std::optional<QString> LeggiLayout(const IniFile &Ini, LayoutEtichette &Layout)
             continue;
         LayoutEtichette::Elemento e;
         TORB_VERIFICA(leggiElemento(Sezione(Ini, nome), e));
+        // An item beyond its label would print over the next one, or off the sheet.
+        if (e.mm.right() > ew + tolleranza || e.mm.bottom() > eh + tolleranza)
+            return QStringLiteral("Riga %1: l'elemento [%2] esce dall'etichetta (%3 x %4 mm)")
+                .arg(Ini.sectionLineNumber(nome))
+                .arg(nome)
+                .arg(ew)
+                .arg(eh);
         Layout.elementi.push_back(std::move(e));
     }
     return std::nullopt;

@@ -2,13 +2,12 @@
 // exports turn a UTF-8 CSV file (CR LF lines, no quoting) into an XLS sheet.
 
 #include "FoglioXlsx.h"
+#include "LetturaCsv.h"
 
 #include "platform/FogliCalcoloApi.h"
-#include "platform/Format.h"
 #include "platform/Paths.h"
 
 #include <QFile>
-#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -21,19 +20,6 @@ namespace {
 constexpr std::int32_t kFatto = 1;
 constexpr std::int32_t kFallito = -1;
 
-// "0;3;": the 0-based columns whose values are numbers.
-QSet<int> colonneNumeriche(const QString &elenco)
-{
-    QSet<int> colonne;
-    for (const QString &voce : elenco.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int n = voce.trimmed().toInt(&ok);
-        if (ok && n >= 0)
-            colonne.insert(n);
-    }
-    return colonne;
-}
-
 std::int32_t Converti(const QString &fileCsv, const QString &fileXls, const QString &separatore,
                       const QSet<int> &numeriche)
 {
@@ -44,27 +30,14 @@ std::int32_t Converti(const QString &fileCsv, const QString &fileXls, const QStr
     }
     const QChar sep = separatore.isEmpty() ? QLatin1Char(';') : separatore.front();
     foglio::TFoglio foglio(melvorn::paths::toLocalPath(fileXls), foglio::Formato::Xls);
-    for (std::int64_t riga = 0; !csv.atEnd(); ++riga) {
-        QByteArray linea = csv.readLine();
-        if (linea.endsWith('\n'))
-            linea.chop(1);
-        if (linea.endsWith('\r'))
-            linea.chop(1);
-        const QStringList celle = QString::fromUtf8(linea).split(sep);
-        for (int c = 0; c < celle.size(); ++c) {
-            const QString &testo = celle[c];
-            if (testo.isEmpty())
-                continue;
-            if (numeriche.contains(c)) {
-                if (const auto numero = melvorn::format::parseFloat(testo)) {
-                    foglio.Numero(riga, c, *numero);
-                    continue;
-                }
-            }
-            foglio.Testo(riga, c, testo);
-        }
-    }
-    if (csv.error() != QFileDevice::NoError) {
+    const bool letto = LeggiCsv(csv, sep, numeriche,
+                                [&](std::int64_t riga, int colonna, const QString &testo, std::optional<double> numero) {
+                                    if (numero)
+                                        foglio.Numero(riga, colonna, *numero);
+                                    else
+                                        foglio.Testo(riga, colonna, testo);
+                                });
+    if (!letto) {
         foglio::Avvisa(QStringLiteral("Impossibile leggere il file \"%1\":\r\n%2").arg(fileCsv, csv.errorString()));
         return kFallito;
     }
@@ -78,7 +51,7 @@ std::int32_t Chiamata(const char *csvFile, const char *xlsFile, const char *sepa
         return kFallito;
     try {
         return Converti(QString::fromUtf8(csvFile), QString::fromUtf8(xlsFile), QString::fromUtf8(separator),
-                        colonneNumeriche(numericColumns ? QString::fromUtf8(numericColumns) : QString()));
+                        ColonneNumeriche(numericColumns ? QString::fromUtf8(numericColumns) : QString()));
     } catch (const foglio::Errore &e) {
         foglio::Avvisa(e.messaggio());
     } catch (const std::exception &e) {

@@ -65,6 +65,8 @@ bool DbError::isLockConflict() const
     return hasCode(isc_lock_conflict) || hasCode(isc_update_conflict) || hasCode(isc_deadlock);
 }
 
+bool DbError::isDuplicateKey() const { return hasCode(isc_unique_key_violation); }
+
 bool DbError::isAlreadyExists() const
 {
     // Firebird 3 reports CREATE TABLE/GENERATOR of an existing name with

@@ -31,6 +31,8 @@ public:
     void setFileMissing(bool missing) { m_fileMissing = missing; }
     // Another transaction holds the row, or the update conflicts with one.
     bool isLockConflict() const;
+    // A primary or unique key already holds the value.
+    bool isDuplicateKey() const;
     // Object (table, generator, ...) already exists.
     bool isAlreadyExists() const;
 

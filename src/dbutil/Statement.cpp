@@ -78,6 +78,31 @@ FieldKind ColumnInfo::kind() const { return fieldKindOf(sqlType, subType, scale)
 
 int ColumnInfo::displayWidth() const { return displayWidthOf(kind(), length, scale); }
 
+QString ColumnInfo::ddlType() const
+{
+    // Texts are declared in characters: UTF8 (4) counts four bytes each.
+    const unsigned caratteri = charSet == 4 ? length / 4 : charSet == 3 ? length / 3 : length;
+    const auto numerico = [this](int precisione) {
+        return QStringLiteral("NUMERIC(%1,%2)").arg(precisione).arg(-scale);
+    };
+    switch (sqlType) {
+    case SQL_TEXT: return QStringLiteral("CHAR(%1)").arg(std::max(1u, caratteri));
+    case SQL_VARYING: return QStringLiteral("VARCHAR(%1)").arg(std::max(1u, caratteri));
+    case SQL_SHORT: return scale < 0 ? numerico(4) : QStringLiteral("SMALLINT");
+    case SQL_LONG: return scale < 0 ? numerico(9) : QStringLiteral("INTEGER");
+    case SQL_INT64: return scale < 0 ? numerico(18) : QStringLiteral("BIGINT");
+    case SQL_FLOAT: return QStringLiteral("FLOAT");
+    case SQL_DOUBLE: case SQL_D_FLOAT: return QStringLiteral("DOUBLE PRECISION");
+    case SQL_TIMESTAMP: return QStringLiteral("TIMESTAMP");
+    case SQL_TYPE_DATE: return QStringLiteral("DATE");
+    case SQL_TYPE_TIME: return QStringLiteral("TIME");
+    case SQL_BLOB: return subType == 1 ? QStringLiteral("BLOB SUB_TYPE TEXT") : QStringLiteral("BLOB");
+    case SQL_BOOLEAN: return QStringLiteral("BOOLEAN");
+    default: break;
+    }
+    throw DbError(QStringLiteral("describe"), QStringLiteral("column type %1 cannot be declared").arg(sqlType));
+}
+
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement(Transaction &tr) : m_tr(&tr), m_impl(std::make_unique<Impl>())

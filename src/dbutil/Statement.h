@@ -44,6 +44,9 @@ struct ColumnInfo
     QString origin() const;
     FieldKind kind() const;
     int displayWidth() const;
+    // The column's type as CREATE TABLE writes it ("VARCHAR(40)",
+    // "NUMERIC(18,2)", "BLOB SUB_TYPE TEXT"...).
+    QString ddlType() const;
 };
 
 enum class StatementKind { Unknown, Select, SelectForUpdate, Insert, Update, Delete, Ddl, ExecProcedure, Other };

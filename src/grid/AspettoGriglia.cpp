@@ -326,6 +326,65 @@ bool SalvaAspetto(db::Database &db, const QString &tabella, const ChiaveAspetto 
     const db::ColumnInfo *lunghezzaOrigine = colonna(dichiarate, "ORIGINE");
     const db::ColumnInfo *lunghezzaTitolo = colonna(dichiarate, "NOMECOLONNA");
 
+    // The rows as the store leaves them, in order.
+    std::vector<RigaAspetto> nuove;
+    nuove.reserve(colonne.size());
+    for (size_t i = 0; i < colonne.size(); ++i) {
+        const ColonnaAspetto &c = colonne[i];
+        RigaAspetto r;
+        r.NomeCampo = taglia(c.NomeCampo, lunghezzaCampo).toUpper();
+        r.Larghezza = double(c.Larghezza);
+        r.Posizione = int(i);
+        r.NomeColonna = taglia(c.Titolo, lunghezzaTitolo);
+        r.Ordinamento = s.Codice(c.NomeCampo);
+        r.Visibile = c.Visibile ? 1 : 0;
+        r.ColoreColonna = std::int32_t(c.Colore);
+        r.Origine = taglia(c.Origine, lunghezzaOrigine).toUpper();
+        nuove.push_back(std::move(r));
+    }
+    auto assegna = [](db::Statement &st, const RigaAspetto &r) {
+        st.param(QStringLiteral("NOMECAMPO")) = r.NomeCampo;
+        st.param(QStringLiteral("ORIGINE")) = r.Origine;
+        st.param(QStringLiteral("POSIZIONE")) = *r.Posizione;
+        st.param(QStringLiteral("LARGHEZZA")) = *r.Larghezza;
+        st.param(QStringLiteral("NOMECOLONNA")) = *r.NomeColonna;
+        st.param(QStringLiteral("COLORECOLONNA")) = *r.ColoreColonna;
+        st.param(QStringLiteral("VISIBILE")) = *r.Visibile;
+        st.param(QStringLiteral("ORDINAMENTO")) = r.Ordinamento ? db::Value(*r.Ordinamento) : db::Value();
+    };
+
+    // The same fields in the same places: only the rows that change are
+    // written (a title click changes one or two sort codes). An empty text
+    // read back may have been a NULL, so its row is written all the same.
+    bool stessiCampi = righe.size() == nuove.size();
+    for (size_t i = 0; stessiCampi && i < righe.size(); ++i)
+        stessiCampi = righe[i].NomeCampo == nuove[i].NomeCampo && righe[i].Posizione == nuove[i].Posizione;
+    if (stessiCampi) {
+        std::optional<db::Statement> aggiorna;
+        for (size_t i = 0; i < righe.size(); ++i) {
+            const RigaAspetto &r = righe[i];
+            const RigaAspetto &n = nuove[i];
+            if (r.Larghezza == n.Larghezza && r.NomeColonna == n.NomeColonna && !n.NomeColonna->isEmpty()
+                && r.Ordinamento == n.Ordinamento && r.Visibile == n.Visibile && r.ColoreColonna == n.ColoreColonna
+                && r.Origine == n.Origine && !n.Origine.isEmpty())
+                continue;
+            if (!aggiorna)
+                aggiorna.emplace(tr, QStringList{QStringLiteral("UPDATE ") + tabella + QStringLiteral(" SET"),
+                                                 QStringLiteral("LARGHEZZA=:LARGHEZZA,"),
+                                                 QStringLiteral("POSIZIONE=:POSIZIONE,"),
+                                                 QStringLiteral("NOMECOLONNA=:NOMECOLONNA,"),
+                                                 QStringLiteral("ORDINAMENTO=:ORDINAMENTO,"),
+                                                 QStringLiteral("VISIBILE=:VISIBILE,"),
+                                                 QStringLiteral("COLORECOLONNA=:COLORECOLONNA,"),
+                                                 QStringLiteral("ORIGINE=:ORIGINE")}
+                                     + chiave.Righe() + QStringList{QStringLiteral("AND (NOMECAMPO=:NOMECAMPO)")});
+            assegna(*aggiorna, n);
+            aggiorna->execute();
+        }
+        guard.commit();
+        return true;
+    }
+
     db::Statement cancella(tr, QStringList{QStringLiteral("DELETE FROM ") + db::NomeSQL(tabella)} + chiave.Righe());
     cancella.execute();
 
@@ -340,17 +399,8 @@ bool SalvaAspetto(db::Database &db, const QString &tabella, const ChiaveAspetto 
         QStringLiteral(":POSIZIONE,"), QStringLiteral(":NOMECOLONNA,"), QStringLiteral(":ORDINAMENTO,"),
         QStringLiteral(":VISIBILE,"), QStringLiteral(":COLORECOLONNA,"), QStringLiteral(":ORIGINE"),
         QStringLiteral(")")});
-    for (size_t i = 0; i < colonne.size(); ++i) {
-        const ColonnaAspetto &c = colonne[i];
-        inserisci.param(QStringLiteral("NOMECAMPO")) = taglia(c.NomeCampo, lunghezzaCampo).toUpper();
-        inserisci.param(QStringLiteral("ORIGINE")) = taglia(c.Origine, lunghezzaOrigine).toUpper();
-        inserisci.param(QStringLiteral("POSIZIONE")) = int(i);
-        inserisci.param(QStringLiteral("LARGHEZZA")) = double(c.Larghezza);
-        inserisci.param(QStringLiteral("NOMECOLONNA")) = taglia(c.Titolo, lunghezzaTitolo);
-        inserisci.param(QStringLiteral("COLORECOLONNA")) = std::int32_t(c.Colore);
-        inserisci.param(QStringLiteral("VISIBILE")) = c.Visibile ? 1 : 0;
-        const std::optional<int> codice = s.Codice(c.NomeCampo);
-        inserisci.param(QStringLiteral("ORDINAMENTO")) = codice ? db::Value(*codice) : db::Value();
+    for (const RigaAspetto &n : nuove) {
+        assegna(inserisci, n);
         inserisci.execute();
     }
     guard.commit();

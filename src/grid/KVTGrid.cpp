@@ -32,6 +32,22 @@ const QString kTabellaImpostazioni = QStringLiteral("SETGRID");
 constexpr std::uint32_t kColoreSecondaChiave = 0x00B4B4F3;
 constexpr std::uint32_t kColoreAltreChiavi = 0x0077A4FF;
 
+// The record indicator keeps one fixed width. The view asks its header for
+// a size hint at every new page only to clamp it to that width, and the
+// plain header measures up to 200 row titles for it: more work than
+// reading the page.
+class IndicatoreRighe final : public QHeaderView
+{
+public:
+    explicit IndicatoreRighe(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override { return {maximumWidth(), defaultSectionSize()}; }
+};
+
 struct TabellaGriglia
 {
     QString nome;
@@ -96,6 +112,9 @@ QString testoErrore(const std::exception &e)
 TKVTGrid::TKVTGrid(QWidget *parent) : QTableView(parent), m_Modello(new TKVTGridModel(this))
 {
     m_Modello->SetColoreGriglia(Colore());
+    // Before the model, so that the header hears of its changes in the
+    // same turn as the view's own header would.
+    setVerticalHeader(new IndicatoreRighe(this));
     setModel(m_Modello);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
@@ -141,7 +160,8 @@ void TKVTGrid::ImpostaGriglia(TTabXForm &TabX, int Situazione, const QString &Ta
         griglia->CaricaAspetto();
     };
     Query.BeforeClose = [griglia](TIBQuery &q) {
-        if (!griglia || griglia->RicercaInCorso || griglia->AzzeramentoInCorso || !q.Active())
+        if (!griglia || griglia->RicercaInCorso || griglia->AzzeramentoInCorso || griglia->m_AspettoSalvato
+            || !q.Active())
             return;
         try {
             griglia->SalvaAspetto();

@@ -256,6 +256,7 @@ private:
     // Zero colours and both switches off until the settings are read.
     grid::ImpostazioniGriglia m_Impostazioni{0, 0, 0, false, false};
     bool m_MemPosDisabilitata = false;
+    bool m_AspettoSalvato = false; // while a close follows a store of the layout
     grid::StatoOrdinamento m_Ordinamento;
     // The ORDER BY lines the grid added and the statement it left, so that a
     // reopening of the same statement replaces them instead of adding more.

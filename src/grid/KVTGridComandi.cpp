@@ -671,7 +671,11 @@ void TKVTGrid::ClickTitolo(int Colonna, bool Ctrl)
     if (!Permessa(Colonna) || !SalvaAspettoOMostra())
         return;
     try {
-        m_Query->Close();
+        {
+            // Just stored: closing need not compare the layout again.
+            Alzato salvato(m_AspettoSalvato);
+            m_Query->Close();
+        }
         m_Query->SQL = SQLIniziale;
         if (!m_CondizioneRicerca.isEmpty())
             m_Query->SQL << m_CondizioneRicerca;

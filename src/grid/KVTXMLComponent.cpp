@@ -20,6 +20,17 @@ void aggiungiTesto(QDomElement &nodo, const QString &tag, const QString &valore)
     nodo.appendChild(figlio);
 }
 
+// Cuts to a length without splitting a character outside the basic plane:
+// half a pair is no character and would not read back.
+QString taglia(const QString &valore, int lunghezza)
+{
+    if (valore.size() <= lunghezza)
+        return valore;
+    if (lunghezza > 0 && valore.at(lunghezza - 1).isHighSurrogate())
+        --lunghezza;
+    return valore.left(lunghezza);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TKVTXMLComponent
@@ -118,7 +129,7 @@ QString TKVTCampoPosList::NomeTag() { return QStringLiteral("PosizionaCampo"); }
 
 void TKVTCampoPosList::Aggiungi(const QString &NomeCampo, const QString &ValoreCampo)
 {
-    m_campi.push_back({NomeCampo.left(LunghezzaNomeCampo), ValoreCampo.left(LunghezzaValoreCampo)});
+    m_campi.push_back({taglia(NomeCampo, LunghezzaNomeCampo), taglia(ValoreCampo, LunghezzaValoreCampo)});
 }
 
 void TKVTCampoPosList::SalvaXML(QDomElement &Nodo) const

@@ -45,6 +45,8 @@ public:
     std::int64_t ContaRecord();
     // Runs the statement (or stands before the local table's first row).
     void Apri();
+    // Only describes the columns: the statement is prepared, not run.
+    void Prepara();
     // Moves to the next row; false after the last.
     bool Prossimo();
 
@@ -52,6 +54,13 @@ public:
     QString NomeCampo(int Campo) const;
     db::FieldKind TipoCampo(int Campo) const;
     db::Value Valore(int Campo) const;
+    // Characters of a text field, digits after the point of a BCD one, else 0.
+    int Dimensione(int Campo) const;
+    // A column the statement's table declares NOT NULL.
+    bool Richiesto(int Campo) const;
+    // The column's type as a column definition declares it ("VARCHAR(40)",
+    // "NUMERIC(18,2)", "BLOB SUB_TYPE TEXT").
+    QString TipoSql(int Campo) const;
 
 private:
     SorgenteRisposta m_sorgente;

@@ -4,7 +4,7 @@
 #include "dbutil/DbError.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
-#include "dialogs/AvanzamentoForm.h"
+#include "output/Avanzamento.h"
 #include "output/CopiaRisposta.h"
 #include "output/ErroreEsportazione.h"
 #include "output/File.h"
@@ -19,10 +19,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressBar>
 
 #include <algorithm>
 #include <exception>
@@ -49,30 +47,6 @@ public:
 
 private:
     QString m_percorso;
-};
-
-// The progress window of a long loop, repainted at most twenty times a second.
-class Avanzamento
-{
-public:
-    Avanzamento(QWidget *parent, int massimo) : m_form(parent)
-    {
-        m_form.BarraProgresso->setRange(0, massimo);
-        m_form.show();
-        m_tempo.start();
-    }
-    void avanza(int posizione)
-    {
-        if (m_tempo.elapsed() < 50)
-            return;
-        m_tempo.restart();
-        m_form.BarraProgresso->setValue(posizione);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-
-private:
-    dialogs::TAvanzamentoForm m_form;
-    QElapsedTimer m_tempo;
 };
 
 // The database file to hand to the spreadsheet-export library: the answer's

@@ -155,6 +155,37 @@ QString suUnaRiga(const QString &valore)
     return out;
 }
 
+// A typed text as an expression that gives it back: runs without a double
+// quote between double quotes, runs of double quotes between single ones,
+// joined by "+" in a balanced tree, so that no text reads as an expression
+// of its own (a title Lordo" + "netto printed Lordonetto) and no number of
+// quotes nests deeper than the engine reads.
+QString unisci(const QStringList &pezzi, qsizetype da, qsizetype a)
+{
+    if (a - da == 1)
+        return pezzi[da];
+    const qsizetype mezzo = (da + a) / 2;
+    return QLatin1Char('(') + unisci(pezzi, da, mezzo) + QStringLiteral(" + ") + unisci(pezzi, mezzo, a)
+        + QLatin1Char(')');
+}
+
+QString espressioneTesto(const QString &valore)
+{
+    const QString testo = suUnaRiga(valore);
+    QStringList pezzi;
+    qsizetype i = 0;
+    while (i < testo.size()) {
+        const bool virgolette = testo[i] == QLatin1Char('"');
+        qsizetype j = i;
+        while (j < testo.size() && (testo[j] == QLatin1Char('"')) == virgolette)
+            ++j;
+        const QChar q = virgolette ? QLatin1Char('\'') : QLatin1Char('"');
+        pezzi << q + testo.mid(i, j - i) + q;
+        i = j;
+    }
+    return pezzi.isEmpty() ? QStringLiteral("\"\"") : unisci(pezzi, 0, pezzi.size());
+}
+
 QString numero(qint64 n) { return QString::number(n); }
 
 } // namespace
@@ -216,8 +247,8 @@ QByteArray ScriviLst(const OpzioniLst &Opzioni, const std::vector<RigaAspettoLst
     v[HEADING_WIDTH] = QLatin1String(p.headingWidth);
     v[HEAD_ALIGN] = numero(Opzioni.AllineamentoIntestazione);
     v[HEAD_LINEWRAP] = QLatin1String(Opzioni.TroncaTesti ? "0" : "1");
-    v[HEAD1] = suUnaRiga(Opzioni.Intestazione1);
-    v[HEAD2] = suUnaRiga(Opzioni.Intestazione2);
+    v[HEAD1] = espressioneTesto(Opzioni.Intestazione1);
+    v[HEAD2] = espressioneTesto(Opzioni.Intestazione2);
     v[PAGENO_LINKTEST] = QLatin1String(p.pagenoLinkTest);
     v[PAGENO_CONDITION] = QLatin1String(Opzioni.NumeraPagine ? "True" : "False");
     v[PAGENO_LEFT] = QLatin1String(p.pagenoLeft);
@@ -247,7 +278,7 @@ QByteArray ScriviLst(const OpzioniLst &Opzioni, const std::vector<RigaAspettoLst
             const bool ultima = k + 1 == n;
             v[WIDTH] = numero(qint64(Larghezze[k]) * 1000);
             v[LINEWRAP] = QLatin1String(Opzioni.TroncaTesti || (Opzioni.ForzaUltimaColonna && ultima) ? "0" : "1");
-            v[TEXT] = testata ? QLatin1Char('"') + suUnaRiga(Righe[k].NomeColonna) + QLatin1Char('"')
+            v[TEXT] = testata ? espressioneTesto(Righe[k].NomeColonna)
                               : suUnaRiga(Righe[k].NomeCampo);
             scrivi(m.colonna, nessuna);
         }

@@ -87,11 +87,25 @@ QString identificatore(const QString &nome)
     return db::NomeSQL(nome);
 }
 
-// An item less its final " AS name".
+// An item less its final " AS name": an AS outside every bracket, not the
+// one of a CAST inside it.
 QString senzaAlias(const QString &voce)
 {
-    const std::vector<qsizetype> as = posizioniParola(voce, QLatin1StringView("AS"));
-    return (as.empty() ? voce : voce.left(as.back())).trimmed();
+    const std::vector<bool> fuori = fuoriDaVirgolette(voce);
+    std::vector<int> profondita(size_t(voce.size()) + 1, 0);
+    for (qsizetype i = 0; i < voce.size(); ++i) {
+        int p = profondita[size_t(i)];
+        if (fuori[size_t(i)] && voce[i] == QLatin1Char('('))
+            ++p;
+        else if (fuori[size_t(i)] && voce[i] == QLatin1Char(')'))
+            --p;
+        profondita[size_t(i) + 1] = p;
+    }
+    qsizetype alias = -1;
+    for (qsizetype as : posizioniParola(voce, QLatin1StringView("AS")))
+        if (profondita[size_t(as)] == 0)
+            alias = as;
+    return (alias < 0 ? voce : voce.left(alias)).trimmed();
 }
 
 } // namespace
@@ -122,7 +136,11 @@ bool TipoNumerico(int Tipo)
         || Tipo == tipo::Largeint;
 }
 
-bool NomeQualificato(const QString &Nome) { return Nome.size() > 1 && Nome[1] == QLatin1Char('.'); }
+// The alias is a letter: a field of the main table named ".X" or "\".X" has none.
+bool NomeQualificato(const QString &Nome)
+{
+    return Nome.size() > 1 && Nome[1] == QLatin1Char('.') && Nome[0].isLetter();
+}
 
 QString RiferimentoCampo(const QString &Nome)
 {
@@ -253,6 +271,9 @@ StatementQuery TCostruttoreSql::Costruisci(const std::vector<RigaCampo> &Righe) 
             gruppo << voce;
             ++contati;
         }
+        // Only a field's condition is an expression: a link's names a field.
+        if (!(r.Mostra == mostra::Nascosto || mostra::Mostrata(r.Mostra)))
+            continue;
         QString e = EstraiCalc(r.Condizione);
         const QString maiuscolo = e.toUpper();
         if (maiuscolo.contains(QLatin1String("SOMMAPROG"))) {
@@ -296,8 +317,8 @@ StatementQuery TCostruttoreSql::Costruisci(const std::vector<RigaCampo> &Righe) 
             continue;
         ++joins;
         const bool conCondizioni = t.Mostra == mostra::TestataLeft && t.Condizione == QLatin1String("P");
-        QString testa = t.Mostra == mostra::TestataLeft ? QStringLiteral("LEFT JOIN ") : QStringLiteral("RIGHT JOIN ");
-        testa += db::NomeSQL((conCondizioni ? QString() : t.Condizione) + t.Nome.left(t.Nome.size() - 4))
+        const QString testa = (t.Mostra == mostra::TestataLeft ? QStringLiteral("LEFT JOIN ") : QStringLiteral("RIGHT JOIN "))
+            + db::NomeSQL((conCondizioni ? QString() : t.Condizione) + t.Nome.left(t.Nome.size() - 4))
             + QLatin1Char(' ') + t.Nome.right(2);
         // Links first, then (for "P") the conditions of the join's own run of rows.
         QStringList collegamenti, condizioni;

@@ -70,7 +70,7 @@ struct InfoCampo
     int Lunghezza = 0; // declared characters of a text field
 };
 
-// "A.CODICE": the second character is a point.
+// "A.CODICE": a letter, the alias, then a point.
 bool NomeQualificato(const QString &Nome);
 // A field of the list as the statement names it: "XX." before a field of the
 // main table; a name that is no plain upper-case identifier between double

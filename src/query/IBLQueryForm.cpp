@@ -2,6 +2,7 @@
 
 #include "context/TabXForm.h"
 #include "dbutil/DbError.h"
+#include "dbutil/SemaforiSituazioni.h"
 #include "dbutil/TextRoutines.h"
 #include "dbutil/Transaction.h"
 #include "dialogs/DesktopCenter.h"
@@ -34,6 +35,7 @@
 #include "query/RispostaModel.h"
 #include "query/RispostaQuery.h"
 #include "query/SommaForm.h"
+#include "query/StoricoQuery.h"
 #include "query/UlmDataForm.h"
 #include "query/UlmIn1Form.h"
 
@@ -203,6 +205,12 @@ TIBLQueryForm::~TIBLQueryForm()
     delete Panel5;
     m_motore.reset();
     delete m_risposta;
+    // Released with its log stamped; a failing stamp must not stop the window going.
+    try {
+        LiberaSemaforo();
+    } catch (const db::DbError &e) {
+        qWarning("melvorn: release of the successive-query lock not logged: %s", e.what());
+    }
 }
 
 std::unique_ptr<TIBLQueryForm> TIBLQueryForm::CreaConParametri(QWidget *AOwner, qint32 NumeroUtente,
@@ -359,6 +367,7 @@ void TIBLQueryForm::CostruisciFinestra()
     m_comandiRisposta = {numero, somma, ordTot, stampa, carattere, cappotta, ritorna, chiudiRisposta, chiudi2};
     m_comandiElenco = {somma, ordTot, esporta, grafico, ritorna};
     m_comandiRisposta.push_back(grafico);
+    m_comandiRisposta.push_back(esporta);
     const struct
     {
         QAbstractButton *pulsante;
@@ -367,7 +376,7 @@ void TIBLQueryForm::CostruisciFinestra()
         {numero, &TIBLQueryForm::ButtonNumeroRecordClick}, {somma, &TIBLQueryForm::ButtonSommaClick},
         {ordTot, &TIBLQueryForm::ButtonOrdTotClick},       {carattere, &TIBLQueryForm::ButtonFontClick},
         {cappotta, &TIBLQueryForm::ButtonCappottaClick},   {stampa, &TIBLQueryForm::ButtonStampaClick},
-        {grafico, &TIBLQueryForm::ButtonGraficoClick},
+        {grafico, &TIBLQueryForm::ButtonGraficoClick},     {esporta, &TIBLQueryForm::ButtonEsportaClick},
     };
     for (const auto &c : comandiRisposta)
         connect(c.pulsante, &QAbstractButton::clicked, this,
@@ -526,7 +535,12 @@ bool TIBLQueryForm::EseguiQuery()
     if (m_tr.isActive())
         m_tr.commit();
     m_tr.start();
-    return m_motore->EseguiInterrogazione(LivelloSuccessiva, *m_lista, m_nomeTabella, *m_risposta, Affiancata, Archivio);
+    ArchivioQuery livello = Archivio;
+    if (Archivio.Attivo) {
+        livello.Codice1 = CodiceLivello1();
+        livello.Codice2 = CodiceLivello2();
+    }
+    return m_motore->EseguiInterrogazione(LivelloSuccessiva, *m_lista, m_nomeTabella, *m_risposta, Affiancata, livello);
 }
 
 void TIBLQueryForm::ButtonEseguiInterrogazioneClick()
@@ -536,6 +550,20 @@ void TIBLQueryForm::ButtonEseguiInterrogazioneClick()
             return;
         SettaFormRisposta();
         MostraRecordSubito = false;
+        if (!m_motore->AspettoStorico.empty()) {
+            TabAspRTmp.emptyTable();
+            for (const RigaAspetto &r : m_motore->AspettoStorico) {
+                TabAspRTmp.append();
+                TabAspRTmp.setValue(QStringLiteral("NCampo"), r.NCampo);
+                TabAspRTmp.setValue(QStringLiteral("NomeCampo"), r.NomeCampo);
+                TabAspRTmp.setValue(QStringLiteral("Dim"), r.Dim);
+                TabAspRTmp.setValue(QStringLiteral("Vis"), r.Vis);
+                TabAspRTmp.setValue(QStringLiteral("Pos"), r.Pos);
+                TabAspRTmp.setValue(QStringLiteral("Raggruppa"), r.Raggruppa);
+                TabAspRTmp.post();
+            }
+            RipristinaAspetto();
+        }
     });
 }
 
@@ -570,6 +598,8 @@ void TIBLQueryForm::SettaFormRisposta()
 
 void TIBLQueryForm::ButtonRitornaQueryClick()
 {
+    if (Archivio.Attivo)
+        Protetto(this, [this] { ChiediAspetto(); });
     for (QLabel *tasto : m_tastiRisposta)
         tasto->hide();
     Panel1->hide();
@@ -591,6 +621,17 @@ void TIBLQueryForm::ButtonChiudiClick()
         if (!Archivio.Attivo && LivelloSuccessiva == 0)
             close();
     }
+    if (Archivio.Attivo) {
+        bool chiudi = false;
+        Protetto(this, [&] {
+            if (LivelloSuccessiva > 0)
+                PassaAQueryPrecedente();
+            else
+                chiudi = ChiusuraStorico();
+        });
+        if (chiudi)
+            close();
+    }
     DBGrid1->setUpdatesEnabled(true);
 }
 
@@ -601,6 +642,15 @@ void TIBLQueryForm::Panel5Resize()
     LarghezzaCondizione = (DBGrid1->width() - 230) / 8 + 1;
     LarghezzaDato = (DBGrid2->width() - 270) / 8 + 1;
     DBGrid1->setColumnWidth(TListaCampi::ColCondizione, LarghezzaPixel(DBGrid1, LarghezzaCondizione));
+}
+
+void TIBLQueryForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (Archivio.Attivo && !m_storicoControllato) {
+        m_storicoControllato = true;
+        Protetto(this, [this] { CheckArchiviStorico(); });
+    }
 }
 
 bool TIBLQueryForm::event(QEvent *e)
@@ -662,6 +712,9 @@ bool TIBLQueryForm::TastoLista(QKeyEvent *e)
     case Qt::Key_F12: comando = &TIBLQueryForm::PopupSuccessivaClick; break;
     default: return false;
     }
+    // In the archive the two keys act only where their label shows.
+    if (Archivio.Attivo && ((e->key() == Qt::Key_F11 && !MarcaF11) || (e->key() == Qt::Key_F12 && !MarcaF12)))
+        return false;
     e->accept();
     Protetto(this, [&] { (this->*comando)(); });
     return true;
@@ -891,13 +944,19 @@ void TIBLQueryForm::AzioneAvanzata(const QString &Azione)
     }
 }
 
-void TIBLQueryForm::AzioneArchivio(const QString &)
+void TIBLQueryForm::AzioneArchivio(const QString &Azione)
 {
     // Successive queries live in the stored-query archive only.
     if (!Archivio.Attivo) {
         messages::warning(QStringLiteral("Operazione possibile solo in modalità Archivio Storico"), {}, this);
         return;
     }
+    if (Azione == QLatin1String("PassaPrecedente"))
+        Protetto(this, [this] { PassaAQueryPrecedente(); });
+    else if (Azione == QLatin1String("PassaSuccessiva"))
+        PassaAQuerySuccessiva();
+    else
+        Protetto(this, [this] { EliminaUltimaQuerySuccessiva(); });
 }
 
 void TIBLQueryForm::AggiungiUnioneQuery()
@@ -975,6 +1034,8 @@ void TIBLQueryForm::PopupPrecedenteClick()
     // Without the archive there is no previous query: the window closes.
     if (!Archivio.Attivo)
         ButtonChiudiClick();
+    else
+        Protetto(this, [this] { PassaAQueryPrecedente(); });
 }
 
 void TIBLQueryForm::PopupSuccessivaClick()
@@ -982,6 +1043,248 @@ void TIBLQueryForm::PopupSuccessivaClick()
     // Without the archive there is no successive query: the query runs.
     if (!Archivio.Attivo)
         ButtonEseguiInterrogazioneClick();
+    else
+        PassaAQuerySuccessiva();
+}
+
+// ---------------------------------------------------------------- the stored-query archive
+
+namespace {
+
+const QString DomandaStorico = QStringLiteral("Aggiornare lo storico interrogazioni?");
+const QString DomandaAspetto = QStringLiteral("Aggiornare lo storico aspetto?");
+
+} // namespace
+
+qint32 TIBLQueryForm::CodiceLivello1() const { return LivelloSuccessiva == 0 ? Archivio.Codice1 : CodiceLivelli; }
+
+double TIBLQueryForm::CodiceLivello2() const { return LivelloSuccessiva == 0 ? Archivio.Codice2 : m_livelli.back(); }
+
+void TIBLQueryForm::CheckArchiviStorico()
+{
+    CreaTabelleStorico(m_database);
+    RecuperaInterrogazionedaStorico(Archivio.Codice1, Archivio.Codice2);
+    // The stored sort and totals codes, by column.
+    m_motore->Raggruppa.assign(256, 0);
+    for (const RigaAspetto &r : RecuperaAspetto(m_database, Archivio.Codice1, Archivio.Codice2))
+        if (r.NCampo >= 1 && r.NCampo <= 256)
+            m_motore->Raggruppa[size_t(r.NCampo - 1)] = r.Raggruppa;
+}
+
+void TIBLQueryForm::RecuperaInterrogazionedaStorico(qint32 Codice1, double Codice2)
+{
+    const std::vector<RigaCampo> righe = RecuperaQuery(m_database, Codice1, Codice2);
+    if (righe.empty())
+        return;
+    {
+        TListaCampi::Caricamento caricamento(*m_lista);
+        m_lista->Sostituisci(righe);
+    }
+    const auto blocco = std::find_if(righe.begin(), righe.end(),
+                                     [](const RigaCampo &r) { return r.Mostra == mostra::Blocco; });
+    Bloccata = blocco != righe.end();
+    Affiancata = Bloccata && std::any_of(blocco + 1, righe.end(), [](const RigaCampo &r) {
+                     return r.Mostra != mostra::Successiva;
+                 });
+    Successiva = std::any_of(righe.begin(), righe.end(), [](const RigaCampo &r) { return r.Mostra == mostra::Successiva; });
+    MarcaF11 = righe.front().Nome == NomeQueryPrecedente;
+    MarcaF12 = std::any_of(righe.begin(), righe.end(), [](const RigaCampo &r) { return r.Nome == NomeQuerySuccessiva; });
+    Panel4->findChild<QLabel *>(QStringLiteral("LabelF11"))->setVisible(MarcaF11);
+    Panel4->findChild<QLabel *>(QStringLiteral("LabelF12"))->setVisible(MarcaF12);
+    DBGrid1->setCurrentIndex(m_lista->index(0, TListaCampi::ColCondizione));
+}
+
+bool TIBLQueryForm::SalvaInterrogazioneSuStorico(qint32 Codice1, double Codice2)
+{
+    try {
+        query::SalvaQuerySuStorico(m_database, Codice1, Codice2, m_lista->TutteLeRighe());
+    } catch (const ErroreStorico &e) {
+        messages::error(e.Messaggio(), {}, this);
+        return false;
+    }
+    return true;
+}
+
+std::vector<RigaAspetto> TIBLQueryForm::AspettoCorrente()
+{
+    std::vector<RigaAspetto> righe;
+    if (!m_risposta->Active() || m_vistaRecord)
+        return righe;
+    SalvaAspetto();
+    for (int r = 0; r < TabAspRTmp.rowCount(); ++r) {
+        auto intero = [&](const char *campo) { return int(TabAspRTmp.value(r, QLatin1String(campo)).toInt64()); };
+        righe.push_back({intero("NCampo"), TabAspRTmp.value(r, QStringLiteral("NomeCampo")).toString().left(27),
+                         intero("Dim"), intero("Vis"), intero("Pos"), intero("Raggruppa")});
+    }
+    return righe;
+}
+
+void TIBLQueryForm::SalvaAspettoSuStorico(qint32 Codice1, double Codice2)
+{
+    query::SalvaAspettoSuStorico(m_database, Codice1, Codice2, AspettoCorrente());
+}
+
+bool TIBLQueryForm::ControllaInterrogazioneSalvata(qint32 Codice1, double Codice2)
+{
+    return RecuperaQuery(m_database, Codice1, Codice2) == m_lista->TutteLeRighe();
+}
+
+bool TIBLQueryForm::ControllaAspettoSalvato(qint32 Codice1, double Codice2)
+{
+    return RecuperaAspetto(m_database, Codice1, Codice2) == AspettoCorrente();
+}
+
+void TIBLQueryForm::ChiediAspetto()
+{
+    // The chain's levels keep no layout, nor does code 1000.
+    if (CodiceLivello1() == CodiceSenzaAspetto || !m_risposta->Active() || m_vistaRecord)
+        return;
+    if (!ControllaAspettoSalvato(CodiceLivello1(), CodiceLivello2()) && messages::confirm(DomandaAspetto, {}, this))
+        SalvaAspettoSuStorico(CodiceLivello1(), CodiceLivello2());
+}
+
+bool TIBLQueryForm::ChiusuraStorico()
+{
+    const qint32 c1 = Archivio.Codice1;
+    const double c2 = Archivio.Codice2;
+    if (!ControllaInterrogazioneSalvata(c1, c2)) {
+        if (NumeroRigaSuccessiva(m_lista->TutteLeRighe(), NomeQuerySuccessiva) != 0) {
+            if (messages::confirm(QStringLiteral("La query è stata modificata; Effettuo il controllo di validazione "
+                                                 "delle query successive ?"),
+                                  {}, this)) {
+                try {
+                    m_motore->ValidazioneNuovaRisposta(m_database, c1, c2, 0);
+                } catch (const ErroreStorico &e) {
+                    messages::error(e.Messaggio(), {}, this);
+                    return false;
+                }
+            } else if (messages::confirm(QStringLiteral("La query è stata modificata; Effettuo il salvataggio senza "
+                                                        "il controllo validazione delle query successive ?"),
+                                         {}, this)) {
+                if (!SalvaInterrogazioneSuStorico(c1, c2))
+                    return false;
+            }
+        } else if (messages::confirm(DomandaStorico, {}, this)) {
+            if (!SalvaInterrogazioneSuStorico(c1, c2))
+                return false;
+        }
+    }
+    ChiediAspetto();
+    return true;
+}
+
+bool TIBLQueryForm::OccupaSemaforo()
+{
+    try {
+        if (!m_semaforo) {
+            m_semaforo = std::make_unique<db::TSemaforiSituazioni>(m_database, quint16(m_utente));
+            m_semaforo->CreaTabelle();
+        }
+        if (m_semaforo->Occupato()
+            || m_semaforo->Occupa(QStringLiteral("QUERY_SUCC_")
+                                      + dbutil::RiempiASinistra(QString::number(m_utente), 4, QLatin1Char('0')),
+                                  QStringLiteral("Query successive")))
+            return true;
+    } catch (const db::DbError &e) {
+        messages::error(e.message(), {}, this);
+        return false;
+    }
+    messages::warning(
+        QStringLiteral("ATTENZIONE: SI STA PROVANDO AD OPERARE CON LE QUERY SUCCESSIVE CON LO STESSO UTENTE SUGLI "
+                       "STESSI ARCHIVI.\rQUESTA OPERATIVITA' NON E' AMMESSA E PROVOCA UN BLOCCO DI TUTTE LE SESSIONI "
+                       "COINVOLTE.\rSI PREGA DI CHIUDERE TUTTE LE ISTANZE DEL GESTIONALE APERTE CON L'UTENTE CORRENTE "
+                       "E POI DOPO AVERLE RIAPERTE DI OPERARE CON UNA SOLA DI ESSE CON LE QUERY SUCCESSIVE."),
+        {}, this);
+    return false;
+}
+
+void TIBLQueryForm::LiberaSemaforo()
+{
+    if (m_semaforo && m_semaforo->Occupato())
+        m_semaforo->Libera();
+}
+
+void TIBLQueryForm::PassaAQuerySuccessiva()
+{
+    PostaModifica();
+    if (!OccupaSemaforo())
+        return;
+    bool fatto = false;
+    Protetto(this, [&] {
+        std::vector<RigaCampo> righe = m_lista->TutteLeRighe();
+        try {
+            ControllaLunghezze(righe);
+        } catch (const ErroreStorico &e) {
+            messages::error(e.Messaggio(), {}, this);
+            return;
+        }
+        if (!EseguiQuery())
+            return;
+        m_motore->CreaRispostaSuccessiva(*m_risposta, LivelloSuccessiva);
+        m_risposta->Close();
+        double prossimo = NumeroRigaSuccessiva(righe, NomeQuerySuccessiva);
+        if (prossimo == 0) {
+            // The new level's list: the answer's columns after its way back.
+            m_tr.commit();
+            m_tr.start();
+            const TabellaQuery risposta = ApriTabella(m_tr, NomeRispostaSuccessiva(m_utente, LivelloSuccessiva));
+            std::vector<RigaCampo> nuove{
+                {1, NomeQueryPrecedente, mostra::Successiva, QString::number(CodiceLivello2())}};
+            for (const db::ColumnInfo &c : risposta.Campi)
+                nuove.push_back({int(nuove.size()) + 1, c.name, mostra::Mostrato, QString()});
+            prossimo = SalvaNuovoLivello(m_database, nuove);
+            righe.push_back({m_lista->ProssimoNumero(), NomeQuerySuccessiva, mostra::Successiva,
+                             QString::number(prossimo)});
+        }
+        query::SalvaQuerySuStorico(m_database, CodiceLivello1(), CodiceLivello2(), righe);
+        m_livelli.push_back(prossimo);
+        ++LivelloSuccessiva;
+        m_motore->ImpostaLivello(LivelloSuccessiva);
+        RecuperaInterrogazionedaStorico(CodiceLivelli, prossimo);
+        fatto = true;
+    });
+    if (!fatto && LivelloSuccessiva == 0)
+        LiberaSemaforo();
+    if (fatto && !Panel2->isHidden())
+        ButtonRitornaQueryClick();
+}
+
+bool TIBLQueryForm::PassaAQueryPrecedente()
+{
+    PostaModifica();
+    if (LivelloSuccessiva == 0)
+        return true;
+    if (!ControllaInterrogazioneSalvata(CodiceLivello1(), CodiceLivello2()) && messages::confirm(DomandaStorico, {}, this)
+        && !SalvaInterrogazioneSuStorico(CodiceLivello1(), CodiceLivello2()))
+        return false;
+    TornaAlLivelloPrecedente();
+    return true;
+}
+
+void TIBLQueryForm::TornaAlLivelloPrecedente()
+{
+    m_risposta->Close();
+    m_livelli.pop_back();
+    --LivelloSuccessiva;
+    if (LivelloSuccessiva == 0)
+        LiberaSemaforo();
+    m_motore->ImpostaLivello(LivelloSuccessiva);
+    RecuperaInterrogazionedaStorico(CodiceLivello1(), CodiceLivello2());
+    if (!Panel2->isHidden())
+        ButtonRitornaQueryClick();
+}
+
+void TIBLQueryForm::EliminaUltimaQuerySuccessiva()
+{
+    PostaModifica();
+    if (LivelloSuccessiva == 0 || NumeroRigaSuccessiva(m_lista->TutteLeRighe(), NomeQuerySuccessiva) != 0) {
+        messages::warning(QStringLiteral("Attenzione: Si può eliminare soltanto l'ultima query successiva!"), {}, this);
+        return;
+    }
+    const bool primo = LivelloSuccessiva == 1;
+    EliminaLivello(m_database, m_livelli.back(), primo ? Archivio.Codice1 : CodiceLivelli,
+                   primo ? Archivio.Codice2 : m_livelli[m_livelli.size() - 2]);
+    TornaAlLivelloPrecedente();
 }
 
 // ---------------------------------------------------------------- the answer view
@@ -1373,6 +1676,12 @@ void TIBLQueryForm::BloccaQuery()
 
 void TIBLQueryForm::done(int r)
 {
+    try {
+        LiberaSemaforo();
+    } catch (const db::DbError &e) {
+        qWarning("melvorn: release of the successive-query lock not logged: %s", e.what());
+    }
+    m_semaforo.reset();
     m_motore.reset();
     m_contesto.reset();
     QDialog::done(r);

@@ -23,6 +23,7 @@ namespace melvorn {
 class TTabXForm;
 namespace db {
 class Database;
+class TSemaforiSituazioni;
 class Transaction;
 } // namespace db
 } // namespace melvorn
@@ -35,6 +36,7 @@ namespace melvorn::query {
 
 class TIBFQuerForm;
 class TListaCampi;
+struct RigaAspetto;
 class TRispostaModel;
 class TRispostaQuery;
 
@@ -82,6 +84,12 @@ public:
     // The one-record view (NomeCampo, Dato) while it is shown, and the
     // length of its longest Dato.
     bool VistaRecordSingolo() const { return m_vistaRecord; }
+    // The level of the successive chain shown (0 = the stored query), and
+    // the flags of the list shown.
+    int Livello() const { return LivelloSuccessiva; }
+    bool QueryBloccata() const { return Bloccata; }
+    bool QueryAffiancata() const { return Affiancata; }
+    bool QuerySuccessiva() const { return Successiva; }
     const db::MemTable &TabellaRecord() const { return TabRecTmp; }
     int LunghezzaMassimaDato() const { return m_lunghezzaDato; }
     // The answer's layout as "&Ord./Tot." saves it: NCampo, NomeCampo, Dim,
@@ -123,6 +131,10 @@ public:
     // view) through the list engine (kinds 0 and 1) or as text pages
     // through our second engine (kind 2).
     void ButtonStampaClick();
+    // "&Esporta": the export of the answer; when it fails, its failure is
+    // shown and the older export (the text file from the rows on screen)
+    // is offered instead.
+    void ButtonEsportaClick();
 
     // A parameter of the user (through the window's own call context; empty
     // when missing), or without user the company's key of the shared INI file.
@@ -138,6 +150,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     // The field list's keys act when released.
@@ -197,6 +210,33 @@ private:
     void PopupPrecedenteClick();
     void PopupSuccessivaClick();
 
+    // The stored-query archive, archive on only.
+    // The codes the list of the level shown is stored under.
+    qint32 CodiceLivello1() const;
+    double CodiceLivello2() const;
+    void CheckArchiviStorico();
+    // Replaces the list with the stored one (none stored: left as it is),
+    // with its flags, marks and labels.
+    void RecuperaInterrogazionedaStorico(qint32 Codice1, double Codice2);
+    // False when the archive refused the list (shown).
+    bool SalvaInterrogazioneSuStorico(qint32 Codice1, double Codice2);
+    void SalvaAspettoSuStorico(qint32 Codice1, double Codice2);
+    bool ControllaInterrogazioneSalvata(qint32 Codice1, double Codice2);
+    bool ControllaAspettoSalvato(qint32 Codice1, double Codice2);
+    std::vector<RigaAspetto> AspettoCorrente();
+    // The layout question when the answer's layout differs from the stored one.
+    void ChiediAspetto();
+    // The questions of closing at level 0; false when the window must stay open.
+    bool ChiusuraStorico();
+    void PassaAQuerySuccessiva();
+    // False when the list could not be stored (the level stays).
+    bool PassaAQueryPrecedente();
+    void EliminaUltimaQuerySuccessiva();
+    // Back to the level below, its list loaded; the lock released at level 0.
+    void TornaAlLivelloPrecedente();
+    bool OccupaSemaforo();
+    void LiberaSemaforo();
+
     // The answer view.
     // Acts on a key of the answer; false when it is none.
     bool TastoRisposta(QKeyEvent *e);
@@ -252,6 +292,12 @@ private:
     int LivelloSuccessiva = 0;
     bool Successiva = false;
     ArchivioQuery Archivio;
+    bool m_storicoControllato = false;
+    bool MarcaF11 = false;
+    bool MarcaF12 = false;
+    // The Codice2 of each level above 0, its Codice1 being 2000.
+    std::vector<double> m_livelli;
+    std::unique_ptr<db::TSemaforiSituazioni> m_semaforo;
     bool MostraRecordSubito = false;
     bool EsportazioneInCorso = false;
     bool m_vistaRecord = false;

@@ -1,5 +1,6 @@
 #include "query/MotoreQuery.h"
 
+#include "dbutil/Database.h"
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
 #include "dbutil/TextRoutines.h"
@@ -12,6 +13,9 @@
 #include "query/ListaCampi.h"
 #include "query/RispostaQuery.h"
 #include "query/SommaProg.h"
+#include "query/StoricoQuery.h"
+
+#include <QSet>
 
 namespace melvorn::query {
 
@@ -77,7 +81,275 @@ void TMotoreQuery::RiempiTabIntTmp(TListaCampi &Lista, const TabellaQuery &Tabel
         Lista.Appendi({++numero, c.name, mostra::Mostrato, QString()});
 }
 
-bool TMotoreQuery::TestQueryCollegate(TListaCampi &, const QString &) { return true; }
+// The catalogue's folder (Percorso, after the archive name) named where a
+// local answer table lived; the answer table lives on the database here.
+bool TMotoreQuery::TestQueryCollegate(TListaCampi &Lista, const QString &)
+{
+    bool risultato = true;
+    for (const RigaCampo &r : Lista.TutteLeRighe()) {
+        if (!mostra::Testata(r.Mostra) || r.Nome != QLatin1String("XXXXXXXX.XXX"))
+            continue;
+        QString testo = r.Condizione.left(4);
+        for (int zeri = 0; zeri < 4 && testo.startsWith(QLatin1Char('0')); ++zeri)
+            testo.remove(0, 1);
+        bool numero = false;
+        const int codice = testo.toInt(&numero);
+        // A code that is no number, or that the catalogue lacks, has no table to fill.
+        if (!numero || testo.isEmpty()) {
+            risultato = false;
+            continue;
+        }
+        try {
+            db::Transaction tr(m_tr.database(), db::kConcurrencyNowait);
+            tr.start();
+            db::Statement st(tr, QStringList{QStringLiteral("SELECT * FROM \"STOQUER\""),
+                                             QStringLiteral("WHERE CODICE=:CODICE")});
+            st.param(QStringLiteral("CODICE")) = db::Value(codice);
+            st.execute();
+            if (!st.fetch()) {
+                risultato = false;
+                continue;
+            }
+            QString tabella;
+            const std::vector<db::ColumnInfo> &colonne = st.columns();
+            for (size_t c = 0; c < colonne.size(); ++c)
+                if (colonne[c].name.compare(QLatin1String("TABELLA"), Qt::CaseInsensitive) == 0)
+                    tabella = st.field(int(c)).asString().trimmed();
+            tr.rollback();
+            if (tabella.isEmpty()) {
+                risultato = false;
+                continue;
+            }
+            if (db::EsisteTabella(tabella.toUpper(), m_tr.database()))
+                continue;
+            QStringList ultima;
+            if (!OttieniUltimaRisposta(codice, ultima)) {
+                risultato = false;
+                continue;
+            }
+            CreaTabellaDaSelect(ultima, tabella);
+        } catch (const db::DbError &e) {
+            m_errore = e.message();
+            risultato = false;
+        }
+    }
+    if (!risultato)
+        messages::error(QStringLiteral("Errore di esecuzione query collegate"), {}, m_genitore);
+    return risultato;
+}
+
+bool TMotoreQuery::OttieniUltimaRisposta(int Codice, QStringList &Select)
+{
+    const QString tabellaPrima = m_tabellaBase;
+    bool riuscita = true;
+    try {
+        std::vector<RigaCampo> righe = RecuperaQuery(m_tr.database(), 0, Codice);
+        if (righe.empty())
+            throw db::DbError(QStringLiteral("OttieniUltimaRisposta"), QStringLiteral("no stored query %1").arg(Codice));
+        m_tabellaBase = m_nomeTabella;
+        for (int livello = 0;; ++livello) {
+            NuoveDescrizioni();
+            Select = StatementDi(righe, m_tabellaBase);
+            db::Transaction tr(m_tr.database());
+            tr.start();
+            db::Statement(tr, Select).prepare();
+            const double prossimo = NumeroRigaSuccessiva(righe, NomeQuerySuccessiva);
+            if (prossimo == 0)
+                break;
+            const QString rsucc = QStringLiteral("RSUCC%1%2")
+                                      .arg(Codice % 100, 2, 10, QLatin1Char('0'))
+                                      .arg(livello % 100, 2, 10, QLatin1Char('0'));
+            CreaTabellaDaSelect(Select, rsucc);
+            righe = RecuperaQuery(m_tr.database(), CodiceLivelli, prossimo);
+            m_tabellaBase = rsucc;
+        }
+    } catch (const db::DbError &e) {
+        m_errore = e.message();
+        riuscita = false;
+    }
+    m_tabellaBase = tabellaPrima;
+    NuoveDescrizioni();
+    if (!riuscita)
+        messages::error(QStringLiteral("Errore in esecuzione della query collegata"), {}, m_genitore);
+    return riuscita;
+}
+
+namespace {
+
+// The answer's column names as a table can take them: each once, quoted.
+QStringList NomiColonneUnici(const QStringList &Nomi)
+{
+    QStringList out;
+    QSet<QString> usati;
+    for (int i = 0; i < Nomi.size(); ++i) {
+        const QString base = Nomi[i].isEmpty() ? QStringLiteral("CAMPO%1").arg(i + 1) : Nomi[i].toUpper();
+        QString nome = base;
+        for (int n = 2; usati.contains(nome); ++n)
+            nome = base + QLatin1Char('_') + QString::number(n);
+        usati.insert(nome);
+        out << QLatin1Char('"') + nome + QLatin1Char('"');
+    }
+    return out;
+}
+
+QString TipoDaKind(const ColonnaRisposta &c)
+{
+    switch (c.Tipo) {
+    case db::FieldKind::String: return QStringLiteral("VARCHAR(%1)").arg(std::max(1, c.Larghezza));
+    case db::FieldKind::SmallInt:
+    case db::FieldKind::Integer: return QStringLiteral("INTEGER");
+    case db::FieldKind::LargeInt: return QStringLiteral("BIGINT");
+    case db::FieldKind::Date: return QStringLiteral("DATE");
+    case db::FieldKind::Time: return QStringLiteral("TIME");
+    case db::FieldKind::DateTime: return QStringLiteral("TIMESTAMP");
+    case db::FieldKind::Memo: return QStringLiteral("BLOB SUB_TYPE TEXT");
+    case db::FieldKind::Blob: return QStringLiteral("BLOB");
+    case db::FieldKind::Boolean: return QStringLiteral("BOOLEAN");
+    default: return QStringLiteral("DOUBLE PRECISION");
+    }
+}
+
+// Drops the table when it exists and creates it with the columns, each
+// step committed.
+void CreaTabellaRisposta(db::Database &Db, const QString &Tabella, const QStringList &Colonne)
+{
+    if (db::EsisteTabella(Tabella, Db))
+        db::runStatements(Db, {QStringLiteral("DROP TABLE \"") + Tabella + QLatin1Char('"')});
+    db::runStatements(Db, {QStringLiteral("CREATE TABLE ") + db::NomeSQL(Tabella) + QStringLiteral(" (")
+                           + Colonne.join(QStringLiteral(", ")) + QLatin1Char(')')});
+}
+
+} // namespace
+
+QStringList TMotoreQuery::StatementDi(const std::vector<RigaCampo> &Righe, const QString &Tabella)
+{
+    const TCostruttoreSql costruttore = Costruttore(Tabella);
+    const std::vector<Segmento> segmenti = SegmentiAffiancati(Righe);
+    if (segmenti.size() < 2)
+        return costruttore.Costruisci(Righe).Righe;
+    std::vector<QStringList> parti;
+    for (const Segmento &s : segmenti)
+        parti.push_back(costruttore.Costruisci(RigheTra(Righe, s.Primo, s.Ultimo)).Righe);
+    return UnisciSegmenti(parti);
+}
+
+void TMotoreQuery::CreaRispostaSuccessiva(const QStringList &Select, int Livello)
+{
+    CreaTabellaDaSelect(Select, NomeRispostaSuccessiva(m_utente, Livello));
+}
+
+void TMotoreQuery::CreaTabellaDaSelect(const QStringList &Select, const QString &tabella)
+{
+    db::Database &database = m_tr.database();
+    std::vector<db::ColumnInfo> colonne;
+    {
+        db::Transaction tr(database);
+        tr.start();
+        db::Statement st(tr, Select);
+        st.prepare();
+        colonne = st.columns();
+    }
+    QStringList nomi;
+    for (const db::ColumnInfo &c : colonne)
+        nomi << c.alias;
+    nomi = NomiColonneUnici(nomi);
+    QStringList definizioni;
+    for (size_t c = 0; c < colonne.size(); ++c)
+        definizioni << nomi[int(c)] + QLatin1Char(' ') + colonne[c].ddlType();
+    CreaTabellaRisposta(database, tabella, definizioni);
+    db::Transaction tr(database);
+    db::TransactionGuard guardia(tr);
+    db::Statement st(tr, QStringList{QStringLiteral("INSERT INTO ") + db::NomeSQL(tabella) + QStringLiteral(" (")
+                                         + nomi.join(QStringLiteral(", ")) + QLatin1Char(')')}
+                             + Select);
+    st.setParseParams(false);
+    st.execute();
+    guardia.commit();
+}
+
+void TMotoreQuery::CreaRispostaSuccessiva(TRispostaQuery &Risposta, int Livello)
+{
+    if (!Risposta.TabellaLocale()) {
+        CreaRispostaSuccessiva(Risposta.SQL(), Livello);
+        return;
+    }
+    QStringList nomi;
+    for (int c = 0; c < Risposta.FieldCount(); ++c)
+        nomi << Risposta.FieldName(c);
+    nomi = NomiColonneUnici(nomi);
+    QStringList definizioni, segnaposti;
+    for (int c = 0; c < Risposta.FieldCount(); ++c) {
+        definizioni << nomi[c] + QLatin1Char(' ')
+                + TipoDaKind({nomi[c], Risposta.FieldKind(c), Risposta.DisplayWidth(c)});
+        segnaposti << QStringLiteral("?");
+    }
+    const QString tabella = NomeRispostaSuccessiva(m_utente, Livello);
+    db::Database &database = m_tr.database();
+    CreaTabellaRisposta(database, tabella, definizioni);
+    db::Transaction tr(database);
+    db::TransactionGuard guardia(tr);
+    db::Statement st(tr, QStringLiteral("INSERT INTO ") + db::NomeSQL(tabella) + QStringLiteral(" (")
+                             + nomi.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                             + segnaposti.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    for (int r = 0; r < Risposta.RecordCount(); ++r) {
+        for (int c = 0; c < Risposta.FieldCount(); ++c)
+            st.param(c) = Risposta.Valore(r, c);
+        st.execute();
+    }
+    guardia.commit();
+}
+
+bool TMotoreQuery::ModificaStoQuerySucc(const std::vector<RigaCampo> &Righe, int Livello)
+{
+    const int livelloPrima = m_livello;
+    std::vector<RigaCampo> righe = Righe;
+    try {
+        for (int livello = Livello;; ++livello) {
+            const double prossimo = NumeroRigaSuccessiva(righe, NomeQuerySuccessiva);
+            if (prossimo == 0)
+                break;
+            m_livello = livello;
+            NuoveDescrizioni();
+            const QString tabella = livello == 0 ? m_nomeTabella : NomeRispostaSuccessiva(m_utente, livello - 1);
+            CreaRispostaSuccessiva(StatementDi(righe, tabella), livello);
+            righe = RecuperaQuery(m_tr.database(), CodiceLivelli, prossimo);
+            // The level's own statement must still run on the new answer.
+            m_livello = livello + 1;
+            NuoveDescrizioni();
+            db::Transaction tr(m_tr.database());
+            tr.start();
+            db::Statement(tr, StatementDi(righe, NomeRispostaSuccessiva(m_utente, livello))).prepare();
+        }
+    } catch (const db::DbError &e) {
+        m_errore = e.message();
+        m_livello = livelloPrima;
+        NuoveDescrizioni();
+        return false;
+    }
+    m_livello = livelloPrima;
+    NuoveDescrizioni();
+    return true;
+}
+
+void TMotoreQuery::ValidazioneNuovaRisposta(db::Database &Db, qint32 Codice1, double Codice2, int Livello)
+{
+    const std::vector<RigaCampo> salvate = RecuperaQuery(Db, Codice1, Codice2);
+    const std::vector<RigaCampo> righe = m_lista.TutteLeRighe();
+    if (salvate == righe)
+        return;
+    if (!messages::confirm(QStringLiteral("Aggiornare lo storico interrogazioni?"), {}, m_genitore))
+        return;
+    SalvaQuerySuStorico(Db, Codice1, Codice2, righe);
+    if (ModificaStoQuerySucc(righe, Livello))
+        return;
+    if (!messages::confirm(QStringLiteral("Attenzione: non è possibile eseguire le modifiche apportate;"
+                                          "Ripristino la query iniziale cancellando tali cambiamenti?"),
+                           {}, m_genitore))
+        return;
+    SalvaQuerySuStorico(Db, Codice1, Codice2, salvate);
+    TListaCampi::Caricamento caricamento(m_lista);
+    m_lista.Sostituisci(salvate);
+}
 
 int TMotoreQuery::EstraiPosizioneOrdinamento(int Codice) { return query::EstraiPosizioneOrdinamento(Codice); }
 
@@ -155,14 +427,17 @@ InfoCampo TMotoreQuery::DescriviCampo(const QString &Nome)
         tabella = *it;
         campo = Nome.mid(2);
     } else {
-        tabella = m_livello == 0 ? m_nomeTabella : NomeRispostaSuccessiva(m_utente, m_livello - 1);
+        if (!m_tabellaBase.isEmpty())
+            tabella = m_tabellaBase;
+        else
+            tabella = m_livello == 0 ? m_nomeTabella : NomeRispostaSuccessiva(m_utente, m_livello - 1);
         campo = Nome;
     }
     return Descrivi(tabella).value(campo.toUpper());
 }
 
 bool TMotoreQuery::EseguiInterrogazione(int Livello, TListaCampi &Lista, const QString &NomeTabella,
-                                        TRispostaQuery &Risposta, bool Affiancata, const ArchivioQuery &)
+                                        TRispostaQuery &Risposta, bool Affiancata, const ArchivioQuery &Archivio)
 {
     m_livello = Livello;
     m_nomeTabella = NomeTabella;
@@ -184,7 +459,60 @@ bool TMotoreQuery::EseguiInterrogazione(int Livello, TListaCampi &Lista, const Q
     }
     if (!SoloCostruzione)
         Raggruppa.resize(size_t(Risposta.FieldCount()), 0);
+    AspettoStorico.clear();
+    if (Archivio.Attivo && !SoloCostruzione) {
+        std::vector<RigaAspetto> aspetto;
+        try {
+            if (EsisteAspettoCompatibile(Archivio, Risposta, aspetto))
+                RecuperaAspettodaStorico(Risposta, aspetto);
+        } catch (const db::DbError &e) {
+            // The answer stands; only its stored look is lost.
+            messages::error(e.message(), {}, m_genitore);
+        }
+    }
     return true;
+}
+
+bool TMotoreQuery::EsisteAspettoCompatibile(const ArchivioQuery &Archivio, const TRispostaQuery &Risposta,
+                                            std::vector<RigaAspetto> &Righe)
+{
+    Righe = RecuperaAspetto(m_tr.database(), Archivio.Codice1, Archivio.Codice2);
+    if (Righe.empty() || Righe.size() != size_t(Risposta.FieldCount()))
+        return false;
+    for (const RigaAspetto &r : Righe)
+        if (r.NCampo < 1 || r.NCampo > Risposta.FieldCount()
+            || r.NomeCampo != Risposta.FieldName(r.NCampo - 1).left(r.NomeCampo.size()))
+            return false;
+    return true;
+}
+
+void TMotoreQuery::InizializzaRaggruppa(const std::vector<RigaAspetto> &Righe)
+{
+    Raggruppa.assign(std::max<size_t>(Raggruppa.size(), 256), 0);
+    for (const RigaAspetto &r : Righe)
+        if (r.NCampo >= 1 && size_t(r.NCampo) <= Raggruppa.size())
+            Raggruppa[size_t(r.NCampo - 1)] = r.Raggruppa;
+}
+
+void TMotoreQuery::RecuperaAspettodaStorico(TRispostaQuery &Risposta, const std::vector<RigaAspetto> &Righe)
+{
+    InizializzaRaggruppa(Righe);
+    Raggruppa.resize(size_t(Risposta.FieldCount()));
+    const QStringList ordinamento = RigheOrderBy(Raggruppa);
+    if (!ordinamento.isEmpty()) {
+        Risposta.Close();
+        Risposta.SQL() << ordinamento;
+        try {
+            Risposta.Open();
+        } catch (const db::DbError &) {
+            // The answer goes back to its own order.
+            TogliOrderBy(Risposta.SQL());
+            Risposta.Open();
+            throw;
+        }
+        OrderByAggiunto = true;
+    }
+    AspettoStorico = Righe;
 }
 
 bool TMotoreQuery::Interroga(int Primo, int Ultimo, TListaCampi &Lista, TRispostaQuery &Risposta,

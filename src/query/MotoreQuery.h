@@ -2,6 +2,7 @@
 
 #include "dbutil/Statement.h"
 #include "query/CostruttoreSql.h"
+#include "query/StoricoQuery.h"
 
 #include <QHash>
 #include <QString>
@@ -14,8 +15,9 @@
 class QWidget;
 
 namespace melvorn::db {
+class Database;
 class Transaction;
-}
+} // namespace melvorn::db
 
 namespace melvorn::query {
 
@@ -90,8 +92,11 @@ public:
     // One row per field of the table, in field order: Numero 1, 2, ...,
     // Mostra 1, no condition.
     void RiempiTabIntTmp(TListaCampi &Lista, const TabellaQuery &Tabella);
-    // Brings the stored queries linked into the list up to date; true when
-    // it could (the window's lists hold none).
+    // Brings the stored queries linked into the list up to date: for each
+    // header "XXXXXXXX.XXX", the table STOQUER names for the code its
+    // condition starts with is made from the chain's answer when missing.
+    // True when every one could; else shows "Errore di esecuzione query
+    // collegate".
     bool TestQueryCollegate(TListaCampi &Lista, const QString &NomeArchivio);
     // Builds and runs the query of the list, or the UNION of its queries
     // when it holds side-by-side ones. On failure shows MessaggioSintassi,
@@ -111,11 +116,55 @@ public:
     // statement is left to the caller (UltimoErrore).
     bool EseguiSommaProg(TRispostaQuery &Risposta, const std::vector<RigaCampo> &Righe);
     bool EseguiIntero(TRispostaQuery &Risposta, const std::vector<RigaCampo> &Righe);
+    // The statement of the rows over Tabella, side-by-side queries joined
+    // by UNION; running sums and integer parts left out.
+    QStringList StatementDi(const std::vector<RigaCampo> &Righe, const QString &Tabella);
+    // Makes the answer table of a successive level anew ("TMP_RSUCC" + user
+    // + "_" + level) with the columns of the statement, made unique, and
+    // fills it with one INSERT ... SELECT, each step committed in a
+    // transaction of its own. Throws db::DbError.
+    void CreaRispostaSuccessiva(const QStringList &Select, int Livello);
+    void CreaTabellaDaSelect(const QStringList &Select, const QString &Tabella);
+    // Runs the stored query of the code and its successive levels, each
+    // level's answer kept in its "RSUCC" table; Select is the last level's
+    // statement. False (shown) when a level fails.
+    bool OttieniUltimaRisposta(int Codice, QStringList &Select);
+    // The answer's rows into the level's table: its statement, or row by
+    // row when it shows a local table.
+    void CreaRispostaSuccessiva(TRispostaQuery &Risposta, int Livello);
+    // Runs the stored successive levels again after the list of level
+    // Livello changed (Righe): each level's answer table made anew from the
+    // one before. False when a level cannot run any more.
+    bool ModificaStoQuerySucc(const std::vector<RigaCampo> &Righe, int Livello);
+    // On closing with a changed list that has stored levels: asks to store
+    // it, stores it and runs the levels again; when they no longer run,
+    // offers to put the stored list back. Throws ErroreStorico (a row that
+    // does not fit, nothing stored) and db::DbError.
+    void ValidazioneNuovaRisposta(db::Database &Db, qint32 Codice1, double Codice2, int Livello);
+
+    // The stored answer layout (archive on): after a successful run, when
+    // the layout stored under the archive's codes names the answer's
+    // columns, its codes and sort are applied and its rows kept here for
+    // the window; else empty.
+    std::vector<RigaAspetto> AspettoStorico;
+    bool EsisteAspettoCompatibile(const ArchivioQuery &Archivio, const TRispostaQuery &Risposta,
+                                  std::vector<RigaAspetto> &Righe);
+    // The codes from the rows, the answer sorted again on their key.
+    void RecuperaAspettodaStorico(TRispostaQuery &Risposta, const std::vector<RigaAspetto> &Righe);
+    // Every code 0, then each row's Raggruppa at its NCampo.
+    void InizializzaRaggruppa(const std::vector<RigaAspetto> &Righe);
+
     // The field's type code (0 when it is not found) and declared length.
     // Each table is described once and kept until the next run or
     // NuoveDescrizioni.
     int DeterminaTipoCampo(const QString &Nome) { return DescriviCampo(Nome).Tipo; }
     InfoCampo DescriviCampo(const QString &Nome);
+    // The level whose answer table unqualified names are looked up in.
+    void ImpostaLivello(int Livello)
+    {
+        m_livello = Livello;
+        NuoveDescrizioni();
+    }
     // The next look-up describes its table afresh.
     void NuoveDescrizioni() { m_descrizioni.clear(); }
 
@@ -154,6 +203,7 @@ private:
     QWidget *m_genitore = nullptr;
     std::map<QString, Descrizione> m_descrizioni;
     QHash<QString, QString> m_tabelleDeiNomi;
+    QString m_tabellaBase; // the table of unqualified names while a chain runs
     quint64 m_versioneNomi = ~quint64(0); // of the list m_tabelleDeiNomi was worked out from
     QStringList m_memo;
     QString m_errore;

@@ -245,31 +245,43 @@ TEST_F(GridTest, ARowOfAFieldTheQueryLacksTouchesNoOtherColumn)
 
 TEST_F(GridTest, AFailedSaveLeavesTheEarlierLayoutWholeAndTheGridUsable)
 {
-    aperta(4)->query.Close();
-    const Rows prima = memorizzate();
     tmp.exec({QStringLiteral("CREATE EXCEPTION SALVATAGGIO_RIFIUTATO 'layout refused'"),
-              QStringLiteral("CREATE TRIGGER STOASP1_RIFIUTA FOR STOASP1 BEFORE INSERT AS BEGIN "
-                             "IF (NEW.NOMECAMPO = 'PREZZO') THEN EXCEPTION SALVATAGGIO_RIFIUTATO; END")});
-    auto f = aperta(4);
-    f->griglia->horizontalHeader()->resizeSection(campo(*f->griglia, "CODICE"), 150);
-    QString errore;
-    try {
-        f->griglia->SalvaAspetto();
-    } catch (const db::DbError &e) {
-        errore = e.message();
-    }
-    ASSERT_TRUE(errore.contains(QStringLiteral("layout refused")));
-    EXPECT_EQ(memorizzate(), prima);
+              QStringLiteral("CREATE TRIGGER STOASP1_RIFIUTA FOR STOASP1 ACTIVE BEFORE INSERT OR UPDATE AS BEGIN "
+                             "IF (NEW.NOMECAMPO = 'PREZZO' AND NEW.LARGHEZZA = 150) THEN "
+                             "EXCEPTION SALVATAGGIO_RIFIUTATO; END")});
+    // The fields as stored (the changed rows are written over) and a field
+    // the stored layout lacks (all rows are written anew).
+    for (const bool manca : {false, true}) {
+        SCOPED_TRACE(manca ? "a field missing" : "the same fields");
+        recorder.clear();
+        const int situazione = manca ? 5 : 4;
+        aperta(situazione)->query.Close();
+        if (manca)
+            tmp.exec(QStringLiteral("DELETE FROM STOASP1 WHERE CODICESITUAZIONE = 5 AND NOMECAMPO = 'ID'"));
+        const Rows prima = memorizzate();
+        auto f = aperta(situazione);
+        // A row before the refused one changes too: both stay as they were.
+        f->griglia->horizontalHeader()->resizeSection(campo(*f->griglia, "CODICE"), 150);
+        f->griglia->horizontalHeader()->resizeSection(campo(*f->griglia, "PREZZO"), 150);
+        QString errore;
+        try {
+            f->griglia->SalvaAspetto();
+        } catch (const db::DbError &e) {
+            errore = e.message();
+        }
+        ASSERT_TRUE(errore.contains(QStringLiteral("layout refused")));
+        EXPECT_EQ(memorizzate(), prima);
 
-    // The window's close shows the failure and closes all the same.
-    f->query.Close();
-    EXPECT_EQ(recorder.messages(), (std::vector<RecordedMessage>{
-                                       {Kind::Error, QStringLiteral("Errore"),
-                                        QStringLiteral("Fallito salvataggio aspetto griglia:\r") + errore}}));
-    EXPECT_FALSE(f->query.Active());
-    EXPECT_EQ(memorizzate(), prima);
-    f->query.Open();
-    EXPECT_EQ(colonna(*f->griglia, QStringLiteral("ID")), (QStringList{"1", "2", "3"}));
+        // The window's close shows the failure and closes all the same.
+        f->query.Close();
+        EXPECT_EQ(recorder.messages(), (std::vector<RecordedMessage>{
+                                           {Kind::Error, QStringLiteral("Errore"),
+                                            QStringLiteral("Fallito salvataggio aspetto griglia:\r") + errore}}));
+        EXPECT_FALSE(f->query.Active());
+        EXPECT_EQ(memorizzate(), prima);
+        f->query.Open();
+        EXPECT_EQ(colonna(*f->griglia, QStringLiteral("ID")), (QStringList{"1", "2", "3"}));
+    }
 }
 
 // ---------------------------------------------------------------- stored sort orders

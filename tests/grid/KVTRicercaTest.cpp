@@ -249,6 +249,15 @@ TEST(KVTRicerca, PositionRecordsKeepTheirLengths)
     lista.Aggiungi(QString(40, QLatin1Char('N')), QString(300, QLatin1Char('v')));
     EXPECT_EQ(lista[0].NomeCampo, QString(31, QLatin1Char('N')));
     EXPECT_EQ(lista[0].ValoreCampo, QString(255, QLatin1Char('v')));
+
+    // A character outside the basic plane across the limit goes whole,
+    // never half of it (half a pair does not read back).
+    const QString faccina = QString::fromUtf8("\xF0\x9F\x98\x80");
+    lista.Aggiungi(QString(30, QLatin1Char('N')) + faccina, QString(254, QLatin1Char('v')) + faccina);
+    EXPECT_EQ(lista[1].NomeCampo, QString(30, QLatin1Char('N')));
+    EXPECT_EQ(lista[1].ValoreCampo, QString(254, QLatin1Char('v')));
+    lista.Aggiungi(QString(29, QLatin1Char('N')) + faccina, faccina);
+    EXPECT_EQ(lista[2].NomeCampo, QString(29, QLatin1Char('N')) + faccina);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The project writer without a database: widths in millimetres, the
 // fitting to the page, and the shape of the text.
 #include "output/ProgettoLst6.h"
+#include "platform/Win1252.h"
+#include "platform/llengine/LlProject.h"
 
 #include <gtest/gtest.h>
 
@@ -105,11 +107,37 @@ TEST(ProgettoLst6Test, ValuesAreWrittenOnceAsTheyAre)
     o.Intestazione2 = QStringLiteral("a\r\nb\rc\nd");
     const std::vector<RigaAspettoLst> righe{{QStringLiteral("{{N}}\n"), QStringLiteral("{{TEXT}}\r"), 100}};
     const QByteArray testo = output::ScriviLst(o, righe, {26});
-    EXPECT_TRUE(testo.contains("\tText=\"{{HEAD2}} ?? \"x\"\"\r\n"));
+    EXPECT_TRUE(testo.contains("\tText=((\"{{HEAD2}} ?? \" + '\"') + (\"x\" + '\"'))\r\n"));
     EXPECT_TRUE(testo.contains("\tText=\"a  b c d\"\r\n"));
     EXPECT_TRUE(testo.contains("\t\t Text={{N}} \r\n"));
     EXPECT_TRUE(testo.contains("\t\t Text=\"{{TEXT}} \"\r\n"));
     EXPECT_EQ(testo.count("\r\n"), 434 + 172);
+}
+
+TEST(ProgettoLst6Test, TitlesAndHeadingsPrintAsTypedWhateverQuotesTheyHold)
+{
+    // Between double quotes as they were, the first two read as expressions
+    // (printing "Lordonetto" and "True"); the last is more quotes than a
+    // chain of "+" may nest.
+    for (const QString &typed : {QStringLiteral("Lordo\" + \"netto"), QStringLiteral("Listino\" = \"Listino"),
+                                 QStringLiteral("\"x\""), QStringLiteral("\""), QStringLiteral("l'anno \"24"),
+                                 QString(), QStringLiteral("\"a").repeated(300)}) {
+        OpzioniLst o;
+        o.Intestazione1 = typed;
+        const std::vector<RigaAspettoLst> righe{{QStringLiteral("CODICE"), typed, 100}};
+        ll::Symbols campi, variabili;
+        ll::ReadError errore;
+        const auto progetto =
+            ll::readProject(win1252::decode(output::ScriviLst(o, righe, {26})), campi, variabili, &errore);
+        ASSERT_TRUE(progetto && progetto->list) << errore.text().toStdString();
+        const ll::EvalContext ctx{&campi, &variabili, 1, QStringLiteral("1")};
+        EXPECT_EQ(progetto->list->header.at(0).cells.at(0).text.text(ctx), typed);
+        QStringList scritti;
+        for (const ll::TextSpec &t : progetto->texts)
+            for (const ll::ParagraphSpec &p : t.paragraphs)
+                scritti << p.text.text(ctx);
+        EXPECT_TRUE(scritti.contains(typed)) << scritti.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 } // namespace

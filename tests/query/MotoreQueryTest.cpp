@@ -133,6 +133,13 @@ const Caso kCasi[] = {
      {"SELECT", "XX.CODCLI,", "(EXTRACT (YEAR FROM DATA)) AS ANNO,", " (COUNT(CODICE)) AS TOT", "FROM ",
       "\"ORDINI\" XX ", "GROUP BY", "XX.CODCLI,", "(EXTRACT (YEAR FROM DATA))"},
      {"1|2023|2", "2|2024|1", "3|2024|1", "9|2024|1"}},
+    // The AS of a CAST inside the item is no alias: the group keeps the whole item.
+    {"ExtractOverACastWithCount",
+     {{1, "CODCLI", 1, ""}, {2, "DATA", 0, "(EXTRACT (YEAR from CAST(DATA AS TIMESTAMP)))"},
+      {3, "CODICE", 0, "(CALC (COUNT(CODICE)) AS TOT)"}},
+     {"SELECT", "XX.CODCLI,", "(EXTRACT (YEAR FROM CAST(DATA AS TIMESTAMP))),", " (COUNT(CODICE)) AS TOT", "FROM ",
+      "\"ORDINI\" XX ", "GROUP BY", "XX.CODCLI,", "(EXTRACT (YEAR FROM CAST(DATA AS TIMESTAMP)))"},
+     {"1|2023|2", "2|2024|1", "3|2024|1", "9|2024|1"}},
     {"ExtractHoldingAnAggregate",
      {{1, "CODCLI", 1, ""}, {2, "DATA", 0, "(EXTRACT (YEAR from MAX(DATA))) AS ULTIMO"}},
      {"SELECT", "XX.CODCLI,", "(EXTRACT (YEAR FROM MAX(DATA))) AS ULTIMO", "FROM ", "\"ORDINI\" XX ", "GROUP BY",
@@ -349,6 +356,23 @@ TEST(CostruttoreSql, PrefixOfTheRowsOwnName)
     for (const auto &c : casi)
         EXPECT_EQ(query::PrefissaNome(QString::fromUtf8(c.testo), QString::fromUtf8(c.nome)), QString::fromUtf8(c.atteso))
             << c.testo;
+}
+
+TEST(CostruttoreSql, TableNamesWithQuotesStayNames)
+{
+    // A quote in a table's name ended the quoted name; a field whose name
+    // has a point second (".X) was taken for an alias and its field; a
+    // link's field named like a CALC item went into the select.
+    const TCostruttoreSql costruttore(QStringLiteral("ORDINI \"24\""), [](const QString &) { return InfoCampo{}; });
+    const std::vector<RigaCampo> righe{{1, "CODICE", 1, ""},
+                                       {2, "\".X", 1, ""},
+                                       {3, "CLI\"ENTI = A", mostra::TestataLeft, ""},
+                                       {4, "A.CODICE", mostra::Collegamento, "CODCLI"},
+                                       // A link names a field, even one called like a CALC item.
+                                       {5, "A.NOME", mostra::Collegamento, "CALC (X"}};
+    EXPECT_EQ(costruttore.Costruisci(righe).Righe,
+              (QStringList{"SELECT", "XX.CODICE,", "XX.\"\"\".X\"", "FROM ", "\"ORDINI \"\"24\"\"\" XX ",
+                           "LEFT JOIN \"CLI\"\"ENTI\"  A", "ON ((A.CODICE=XX.CODCLI) AND (A.NOME=XX.\"CALC (X\"))"}));
 }
 
 TEST(CostruttoreSql, SideBySideSegments)

@@ -17,6 +17,7 @@
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "host/DemoData.h"
+#include "query/StoricoQuery.h"
 #include "schema/ExternalTables.h"
 #include "support/TempDatabase.h"
 
@@ -630,6 +631,79 @@ TEST_P(FilesKilled, AtMomentsSpreadOverTheRunLeavesTheEarlierFileOrTheNewOne)
 
 INSTANTIATE_TEST_SUITE_P(Files, FilesKilled, ::testing::ValuesIn(kCasiFile),
                          [](const testing::TestParamInfo<CasoFile> &i) { return std::string(i.param.nome); });
+// ------------------------------------------------------------ the stored-query archive
+
+// A stored field list replaced by a longer one: the earlier rows or the
+// new ones, never a list cut in the middle or lost.
+class StoredQueryKilled : public KilledRun
+{
+protected:
+    static Scena &s_scena()
+    {
+        static Scena s;
+        return s;
+    }
+
+    static void SetUpTestSuite()
+    {
+        Scena &s = s_scena();
+        if (s.dir)
+            return;
+        s.inCartella(QStringLiteral("archivio.fdb"));
+        {
+            db::Database db;
+            db.create(s.modello, kUser, kPassword);
+        }
+        execOn(s.modello, {query::CreazioneStoInt().join(QLatin1Char('\n'))});
+        {
+            db::Database db;
+            db.attach(s.modello, kUser, kPassword);
+            std::vector<query::RigaCampo> prima;
+            for (int i = 1; i <= 1500; ++i)
+                prima.push_back({i, QStringLiteral("VECCHIO%1").arg(i), 0, QStringLiteral("vecchia %1").arg(i)});
+            query::SalvaQuerySuStorico(db, 0, 5, prima);
+        }
+        s.prima = rowsOf(s.modello, kLista);
+        auto utente = [&s] {
+            auto peer = std::make_unique<PeerProcess>();
+            peer->ask({QStringLiteral("attach"), s.percorso});
+            return peer;
+        };
+        misura(s, utente, kSalva, QStringLiteral("salvato"));
+        s.dopo = rowsOf(s.percorso, kLista);
+    }
+
+    static inline const QStringList kSalva{QStringLiteral("storico-salva"), QStringLiteral("5"), QStringLiteral("2000")};
+    static inline const QString kLista =
+        QStringLiteral("SELECT CODICE1, CODICE2, NUMERO, NOME, MOSTRA, CONDIZIONE FROM STOINT ORDER BY 1, 2, 3");
+
+    Scena &scena() const override { return s_scena(); }
+    std::unique_ptr<PeerProcess> utente() const override
+    {
+        auto peer = std::make_unique<PeerProcess>();
+        EXPECT_EQ(peer->ask({QStringLiteral("attach"), scena().percorso}), QStringList{QStringLiteral("connesso")});
+        return peer;
+    }
+    QStringList comando() const override { return kSalva; }
+    QString fine() const override { return QStringLiteral("salvato"); }
+    QString stato() const override { return kLista; }
+};
+
+TEST_F(StoredQueryKilled, AtMomentsSpreadOverTheSaveLeavesTheEarlierOrTheNewList)
+{
+    ASSERT_EQ(scena().prima.size(), 1500);
+    ASSERT_EQ(scena().dopo.size(), 2000);
+    uccisoDopoIlCommit();
+    uccisoAMomentiACaso(12);
+}
+
+class StoredQueryKilledAtWrite : public StoredQueryKilled, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(StoredQueryKilledAtWrite, LeavesTheEarlierOrTheNewList) { uccisoAlleScritture(GetParam() + 1, kShards); }
+
+INSTANTIATE_TEST_SUITE_P(Shard, StoredQueryKilledAtWrite, ::testing::Range(0, kShards));
 
 } // namespace
 } // namespace melvorn::test

@@ -41,6 +41,13 @@
 //                              as the import window runs it (needs apri);
 //                              <stop> as for consolida, and "inserito:<n>"
 //                              (after the n-th record is inserted)
+//   storico-salva <code2> <rows>
+//                              stores a field list of <rows> rows under the
+//                              archive codes (0, <code2>): "salvato"
+//   storico-livelli <count> <who>
+//                              takes <count> successive levels one after
+//                              the other, each stored with rows naming
+//                              <who>: "livelli" and the numbers taken
 //   scritture                  page writes of the database engine so far
 //   muori-alla-scrittura <n>   the n-th page write from now on is not made:
 //                              the process kills itself (SIGKILL) instead
@@ -72,6 +79,7 @@
 #include "labels/QrCode.h"
 #include "output/ProgettoLst3.h"
 #include "platform/Messages.h"
+#include "query/StoricoQuery.h"
 #include "scan/MelvornTimeConsolida.h"
 #include "scan/ScanError.h"
 
@@ -404,6 +412,19 @@ public:
                     }
                     f.Concludi();
                     answer({QStringLiteral("fatto")});
+                } else if (cmd == QLatin1String("storico-salva")) {
+                    std::vector<query::RigaCampo> righe;
+                    for (int i = 1; i <= args.value(2).toInt(); ++i)
+                        righe.push_back({i, QStringLiteral("CAMPO%1").arg(i), 1, QStringLiteral("nuova %1").arg(i)});
+                    query::SalvaQuerySuStorico(main(), 0, args.value(1).toDouble(), righe);
+                    answer({QStringLiteral("salvato")});
+                } else if (cmd == QLatin1String("storico-livelli")) {
+                    QStringList presi{QStringLiteral("livelli")};
+                    for (int i = 0; i < args.value(1).toInt(); ++i)
+                        presi << QString::number(query::SalvaNuovoLivello(
+                            main(), {{1, QStringLiteral("QUERY PRECEDENTE"), 4, args.value(2)},
+                                     {2, QStringLiteral("CODICE"), 1, args.value(2)}}));
+                    answer(presi);
                 } else if (cmd == QLatin1String("consolida"))
                     consolida(args.value(1));
                 else if (cmd == QLatin1String("importa"))

@@ -10,6 +10,7 @@
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "host/DemoData.h"
+#include "query/StoricoQuery.h"
 #include "support/PrivateServer.h"
 #include "support/TempDatabase.h"
 #include "support/TorbStandIn.h"
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 namespace melvorn::test {
 namespace {
@@ -532,6 +535,41 @@ TEST_F(QrTwoWorkstations, PrintsStartedTogetherLeaveOnePrintWhole)
     }
     EXPECT_TRUE(anna->finish());
     EXPECT_TRUE(bruno->finish());
+}
+
+// ------------------------------------------------------------ the stored-query archive
+
+// Two users taking successive levels at the same moments: every number is
+// taken once, and every level keeps its own user's rows whole.
+TEST_F(TwoWorkstations, LevelsTakenTogetherGetANumberEach)
+{
+    exec(query::CreazioneStoInt().join(QLatin1Char('\n')));
+    auto anna = workstation();
+    auto bruno = workstation();
+    for (PeerProcess *p : {anna.get(), bruno.get()})
+        ASSERT_EQ(p->ask({QStringLiteral("attach"), m_server.connectionString(m_main)}),
+                  QStringList{QStringLiteral("connesso")});
+    constexpr int kLivelli = 15;
+    anna->send({QStringLiteral("storico-livelli"), QString::number(kLivelli), QStringLiteral("anna")});
+    bruno->send({QStringLiteral("storico-livelli"), QString::number(kLivelli), QStringLiteral("bruno")});
+    std::vector<int> presi;
+    for (PeerProcess *p : {anna.get(), bruno.get()}) {
+        const QStringList risposta = p->next();
+        ASSERT_EQ(risposta.value(0), QLatin1String("livelli")) << risposta.join(QStringLiteral(" / ")).toStdString();
+        for (const QString &n : risposta.mid(1))
+            presi.push_back(n.toInt());
+        EXPECT_TRUE(p->finish());
+    }
+    std::sort(presi.begin(), presi.end());
+    std::vector<int> attesi(2 * kLivelli);
+    std::iota(attesi.begin(), attesi.end(), 1);
+    EXPECT_EQ(presi, attesi);
+    QStringList livelli;
+    for (int n = 1; n <= 2 * kLivelli; ++n)
+        livelli << QStringLiteral("%1|2|1").arg(n);
+    EXPECT_EQ(rows(QStringLiteral("SELECT CAST(CODICE2 AS INTEGER), COUNT(*), COUNT(DISTINCT CONDIZIONE) FROM STOINT "
+                                  "WHERE CODICE1 = 2000 GROUP BY 1 ORDER BY 1")),
+              livelli);
 }
 
 } // namespace

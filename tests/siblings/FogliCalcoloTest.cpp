@@ -124,13 +124,17 @@ TEST_F(FogliCalcoloTest, ZorquantelinRefusesWhatAnXlsSheetCannotHold)
     ASSERT_TRUE(test::scriviFile(csv, righe));
     EXPECT_EQ(converti(csv, xls, "0;"), -1);
     EXPECT_EQ(converti(cartella.filePath(QStringLiteral("manca.csv")), xls, "0;"), -1);
+    // A number in the 257th column, which the conversion would drop without a word.
+    ASSERT_TRUE(test::scriviFile(csv, QByteArray(256, ';') + "12\r\n"));
+    EXPECT_EQ(converti(csv, xls, "256;"), -1);
     EXPECT_EQ(test::fileIn(cartella.path()), QStringList{QStringLiteral("dati.csv")});
     const QStringList testi = messaggi.testi();
-    ASSERT_EQ(testi.size(), 2);
+    ASSERT_EQ(testi.size(), 3);
     EXPECT_EQ(testi[0], QStringLiteral("Un foglio XLS contiene al più 65.536 righe, intestazione compresa: i dati ne "
                                        "richiedono di più.\nNessun file è stato creato."));
     EXPECT_TRUE(testi[1].startsWith(QStringLiteral("Impossibile leggere il file \"%1\":\n")
                                         .arg(cartella.filePath(QStringLiteral("manca.csv")))));
+    EXPECT_EQ(testi[2], QStringLiteral("Un foglio XLS contiene al più 256 colonne.\nNessun file è stato creato."));
 }
 
 } // namespace

@@ -728,6 +728,10 @@ TEST(LayoutEtichette, TheShippedLayoutAndTheFaultsNamedByLine)
          QStringLiteral("Riga 36: la sezione [Elemento2] non prevede la chiave Grasseto")},
         {QStringLiteral("Colonna=CODICE"), QStringLiteral("Colonna=CODICE\nTesto=fisso"),
          QStringLiteral("Riga 27: l'elemento [Elemento2] deve avere Colonna oppure Testo")},
+        {QStringLiteral("Sinistra=10"), QStringLiteral("Sinistra=25"),
+         QStringLiteral("Riga 19: l'elemento [Elemento1] esce dall'etichetta (50 x 40 mm)")},
+        {QStringLiteral("Alto=33,5"), QStringLiteral("Alto=35,1"),
+         QStringLiteral("Riga 27: l'elemento [Elemento2] esce dall'etichetta (50 x 40 mm)")},
     };
     for (const auto &c : casi) {
         QString testo = base;

@@ -293,3 +293,12 @@ CREATE GENERATOR IDZEMXLSFIELDCOUNTER;
 
 -- Every new TABX row takes its CODICE from here; TABX itself is made by the grid.
 CREATE GENERATOR CODICETABXCOUNTER;
+
+-- The suite's catalogue of linked stored queries: for a code, the table that
+-- receives the query's answer and that table's folder. Read only.
+CREATE TABLE STOQUER (
+  CODICE Integer NOT NULL,
+  TABELLA Varchar(31),
+  PERCORSO Varchar(255),
+  CONSTRAINT STOQUER_PK PRIMARY KEY (CODICE)
+);

@@ -1,0 +1,177 @@
+#include "output/EsportaRisposta.h"
+
+#include "output/CopiaTabella.h"
+#include "output/ErroreEsportazione.h"
+#include "output/EsportaFoglio.h"
+#include "output/FileTesto.h"
+#include "output/QIBEspForm.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/ProgrammiEsterni.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProcess>
+
+#include <memory>
+
+namespace melvorn::output {
+namespace {
+
+const QString kFatto = QStringLiteral("EXPORT SU FILE TERMINATO !!!");
+
+// The window's running mark, cleared whatever ends the text file.
+class MarcaInCorso
+{
+public:
+    explicit MarcaInCorso(bool *marca) : m_marca(marca)
+    {
+        if (m_marca)
+            *m_marca = true;
+    }
+    ~MarcaInCorso()
+    {
+        if (m_marca)
+            *m_marca = false;
+    }
+    MarcaInCorso(const MarcaInCorso &) = delete;
+    MarcaInCorso &operator=(const MarcaInCorso &) = delete;
+
+private:
+    bool *m_marca;
+};
+
+std::unique_ptr<TQIBEspForm> Dialogo(const EsportazioneRisposta &E, QString &Separatore, QString &NomeFile)
+{
+    const DescrizioneRisposta &r = E.Risposta;
+    std::unique_ptr<TQIBEspForm> d(
+        E.Contesto ? TQIBEspForm::CreaConSessione(E.Finestra, E.Contesto, E.FileIni, r.Ditta, r.DirectoryBin,
+                                                  r.DirectoryLavoro, Separatore, NomeFile)
+                   : TQIBEspForm::Create(E.Finestra, E.FileIni, r.Ditta, r.DirectoryBin, r.DirectoryLavoro, Separatore,
+                                         NomeFile));
+    if (E.Finestra)
+        d->setFont(E.Finestra->font());
+    return d;
+}
+
+OpzioniFileTesto Opzioni(const TQIBEspForm &d, const QString &Separatore)
+{
+    OpzioniFileTesto o;
+    o.Separatore = Separatore.isEmpty() ? QLatin1Char(';') : Separatore[0];
+    o.LunghezzaFissa = d.ButtonLunghezzaFissa->isChecked();
+    o.SaltaIntestazioni = d.CheckSaltaIntestazioni->isChecked();
+    o.QualificaCampi = d.CheckQualificaCampi->isChecked();
+    o.MemoEstesi = d.MemoEstesi == QStringLiteral("Si");
+    o.RTFInChiaro = o.MemoEstesi && d.CheckRTFInChiaro->isChecked();
+    o.TagACapo = d.TagACapo;
+    return o;
+}
+
+void ApriProgramma(const EsportazioneRisposta &E, const QString &File)
+{
+    const QString programma = E.CaricaParametro ? E.CaricaParametro(QStringLiteral("Programma riferimento Excel"))
+                                                : QString();
+    if (programma.isEmpty()) {
+        messages::warning(QStringLiteral("Errore: specificare parametro \"Programma riferimento Excel\" nel quorvel.ini"),
+                          {}, E.Finestra);
+        return;
+    }
+    const QString locale = programmi::ProgrammaLocale(programma);
+    if (!QProcess::startDetached(locale, {paths::toLocalPath(File)}))
+        messages::error(QStringLiteral("Impossibile avviare il programma \"%1\"").arg(programma), {}, E.Finestra);
+}
+
+} // namespace
+
+void EsportaNuovo(const EsportazioneRisposta &E)
+{
+    const DescrizioneRisposta &r = E.Risposta;
+    QString nomeFile = E.NomeExport.isEmpty() ? r.NomeTabella.toUpper() + QStringLiteral(".CSV") : E.NomeExport;
+    QString separatore = QStringLiteral(";");
+    const std::unique_ptr<TQIBEspForm> d = Dialogo(E, separatore, nomeFile);
+    d->exec();
+    const int risultato = d->Risultato;
+    if (risultato != kRisultatoEsporta && risultato != kRisultatoApri && risultato != kRisultatoUnione)
+        return;
+
+    const QString tipo = d->TipoExport;
+    const QString cartella = d->DirectoryExport;
+    QString esportato = nomeFile;
+    if (tipo == QStringLiteral("Testo") || tipo == QStringLiteral("ExcelL") || tipo == QStringLiteral("ExcelLTesto")) {
+        const bool foglio = tipo != QStringLiteral("Testo");
+        OpzioniFileTesto opzioni = Opzioni(*d, separatore);
+        if (foglio) {
+            esportato = CambiaEstensione(nomeFile, QStringLiteral(".csv"));
+            opzioni.UnaRigaPerRecord = true;
+            opzioni.LunghezzaFissa = false;
+            opzioni.SaltaIntestazioni = false;
+        }
+        {
+            const MarcaInCorso marca(E.InCorso);
+            EsportaFileTesto(r, esportato, opzioni, E.Finestra);
+        }
+        if (!foglio && risultato == kRisultatoEsporta)
+            messages::information(kFatto, {}, E.Finestra);
+        if (foglio) {
+            std::vector<db::FieldKind> tipi;
+            for (const CampoRisposta &c : r.Campi)
+                tipi.push_back(c.Tipo);
+            QString xls;
+            if (EsportaExcelL(tipo == QStringLiteral("ExcelL"), paths::toLocalPath(esportato), tipi, risultato, xls,
+                              E.Finestra)
+                == EsitoFoglio::Interrotta)
+                return;
+            esportato = xls;
+        }
+    } else if (tipo == QStringLiteral("IB")) {
+        CreaCopiaTabellaExportFDB(r.Sorgente, d->EditNomeFile->text(), E.Finestra);
+        return;
+    } else if (tipo == QStringLiteral("Excel") || tipo == QStringLiteral("ExcelX")) {
+        if (EsportaExcel(tipo == QStringLiteral("ExcelX"), r.Sorgente, paths::toLocalPath(cartella),
+                         d->EditNomeFile->text(), d->EditExcelPreimpostato->text(), risultato, E.Finestra)
+            == EsitoFoglio::Interrotta)
+            return;
+    } else {
+        const auto formato = tipo == QStringLiteral("LibreOfficeXLS") ? TSofficeConvertTo::Formato::Xls
+                                                                      : TSofficeConvertTo::Formato::Xlsx;
+        try {
+            if (!EsportaLibreOffice(formato, r.Sorgente, d->DirectoryExport, paths::toLocalPath(nomeFile),
+                                    d->ProgrammaExcel, risultato == kRisultatoUnione, E.Finestra))
+                return;
+        } catch (const ErroreEsportazione &e) {
+            messages::error(e.message(), {}, E.Finestra);
+            return;
+        }
+    }
+
+    if (risultato == kRisultatoApri || risultato == kRisultatoUnione) {
+        const bool modello = tipo == QStringLiteral("LibreOfficeXLSX") && risultato == kRisultatoUnione;
+        ApriProgramma(E, modello ? d->EditExcelPreimpostato->text() : esportato);
+    }
+}
+
+void EsportaVecchio(const EsportazioneRisposta &E)
+{
+    const DescrizioneRisposta &r = E.Risposta;
+    QString nomeFile = E.NomeExport.isEmpty() ? r.NomeTabella.toUpper() + QStringLiteral(".CSV") : E.NomeExport;
+    QString separatore = QStringLiteral(";");
+    const std::unique_ptr<TQIBEspForm> d = Dialogo(E, separatore, nomeFile);
+    d->exec();
+    const int risultato = d->Risultato;
+    if ((risultato != kRisultatoEsporta && risultato != kRisultatoApri) || d->TipoExport != QStringLiteral("Testo"))
+        return;
+    OpzioniFileTesto opzioni = Opzioni(*d, separatore);
+    opzioni.SaltaIntestazioni = false;
+    opzioni.QualificaCampi = false;
+
+    const int righe = r.LeggiTutto ? r.LeggiTutto() : 0;
+    int riga = -1;
+    RigheTesto sorgente;
+    sorgente.Prossimo = [&riga, righe] { return ++riga < righe; };
+    sorgente.Valore = [&r, &riga](int c) { return r.Valore(riga, c); };
+    ScriviFileTesto(paths::toLocalPath(nomeFile), r.Campi, opzioni, sorgente);
+    if (risultato == kRisultatoEsporta)
+        messages::information(kFatto, {}, E.Finestra);
+}
+
+} // namespace melvorn::output

@@ -477,7 +477,9 @@ const CasoFile kCasiFile[] = {
      }},
     {"Spreadsheet",
      [](const QString &d, const QString &t) {
-         return QStringList{QStringLiteral("foglio"), d + QStringLiteral("/Risposta.xlsx"), QStringLiteral("3000"), t};
+         // The earlier one much smaller: a file's date and time change its size by a few bytes.
+         return QStringList{QStringLiteral("foglio"), d + QStringLiteral("/Risposta.xlsx"),
+                            t == QLatin1String("vecchio") ? QStringLiteral("50") : QStringLiteral("3000"), t};
      },
      true},
 };
@@ -525,9 +527,26 @@ protected:
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly));
             const QByteArray bytes = f.readAll();
-            out[nome] = GetParam().zip ? QByteArray::number(bytes.size()) + ':' + bytes.right(22) : bytes;
+            out[nome] = GetParam().zip ? firmaZip(bytes) : bytes;
         }
         return out;
+    }
+
+    // A whole zip (its closing record where the central directory says it
+    // ends), told by its size; a cut one is "tagliato".
+    static QByteArray firmaZip(const QByteArray &b)
+    {
+        if (b.size() < 22 || !b.right(22).startsWith("PK\x05\x06"))
+            return "tagliato";
+        const auto le32 = [&](qsizetype at) {
+            return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
+                | quint32(quint8(b[at + 3])) << 24;
+        };
+        const qsizetype fine = b.size() - 22;
+        if (qsizetype(le32(fine + 12)) + qsizetype(le32(fine + 16)) != fine)
+            return "tagliato";
+        // The earlier one is near 5 kB, the new one near 38 kB.
+        return b.size() < 20000 ? "intero, il piccolo" : "intero, il grande";
     }
 
     // The earlier files, as before a run.

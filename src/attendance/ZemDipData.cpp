@@ -1,6 +1,7 @@
 #include "attendance/ZemDipData.h"
 
 #include "dbutil/DbError.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 
@@ -36,9 +37,7 @@ constexpr int kMassimoElencati = 10;
 QString colonnaNonLeggibile(db::Transaction &tr, std::int32_t id, const QStringList &colonne)
 {
     for (const QString &colonna : colonne) {
-        const QString quotata = QLatin1Char('"') + QString(colonna).replace(QLatin1Char('"'), QStringLiteral("\"\""))
-            + QLatin1Char('"');
-        db::Statement st(tr, QStringLiteral("SELECT %1 FROM ZEMDIP WHERE ID=:ID").arg(quotata));
+        db::Statement st(tr, QStringLiteral("SELECT %1 FROM ZEMDIP WHERE ID=:ID").arg(db::NomeSQL(colonna)));
         st.param(QStringLiteral("ID")) = id;
         st.execute();
         try {

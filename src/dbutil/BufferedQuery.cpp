@@ -1,6 +1,7 @@
 #include "dbutil/BufferedQuery.h"
 
 #include "dbutil/DbError.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Transaction.h"
 
 namespace melvorn::db {
@@ -109,7 +110,7 @@ void ImpostaUpdateSQL(BufferedQuery &query, const QString &tabella, const QStrin
     QStringList names;
     for (const ColumnInfo &c : query.columns())
         names << fieldName(c);
-    const QString table = QLatin1Char('"') + tabella + QLatin1Char('"');
+    const QString table = NomeSQL(tabella);
 
     // One line per field, a comma after all but the last.
     auto listed = [&](const QString &pattern) {

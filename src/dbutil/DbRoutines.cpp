@@ -186,6 +186,13 @@ QString TestoSQL(const QString &s)
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
+QString NomeSQL(const QString &nome)
+{
+    QString out = nome;
+    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
 QString LetteraleSQL(const Value &v)
 {
     switch (v.type()) {

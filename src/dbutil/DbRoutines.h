@@ -74,8 +74,12 @@ std::int32_t LeggiGenID(Database &db, const QString &generatore, std::int64_t pa
 
 // 'mm/dd/yyyy'
 QString DataSQL(const QDate &d);
-// A text between apostrophes, each apostrophe inside doubled.
+// A text between apostrophes, each apostrophe inside doubled. With NomeSQL,
+// the one way a text that is not bound as a parameter enters a statement.
 QString TestoSQL(const QString &s);
+// A name between double quotes, each double quote inside doubled: the name
+// exactly as given (letter case included), whatever it holds.
+QString NomeSQL(const QString &nome);
 // A value as SQL text: NULL; dates 'mm/dd/yyyy', times 'hh:nn:ss.zzz', date-times
 // 'mm/dd/yyyy hh:nn:ss.zzz'; floating-point numbers bare with a decimal point;
 // everything else as text between apostrophes (TestoSQL).

@@ -1,6 +1,7 @@
 #include "grid/AspettoGriglia.h"
 
 #include "dbutil/Database.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 
@@ -12,8 +13,6 @@ namespace {
 // Settings are read in read-only, read-committed transactions: the engine
 // starts them already committed, which keeps every opening light.
 constexpr db::TpbSet kLettura{db::Tpb::Read, db::Tpb::ReadCommitted, db::Tpb::RecVersion, db::Tpb::Nowait};
-
-QString quotato(const QString &tabella) { return QLatin1Char('"') + tabella + QLatin1Char('"'); }
 
 template <typename T>
 std::optional<T> opzionale(const db::FieldRef &f, T (db::FieldRef::*leggi)() const)
@@ -102,7 +101,7 @@ ImpostazioniGriglia LeggiImpostazioni(db::Database &db, const QString &tabella, 
 {
     ImpostazioniGriglia imp;
     db::Transaction tr(db, kLettura);
-    db::Statement st(tr, QStringList{QStringLiteral("SELECT * FROM ") + quotato(tabella),
+    db::Statement st(tr, QStringList{QStringLiteral("SELECT * FROM ") + db::NomeSQL(tabella),
                                       QStringLiteral("WHERE (CodiceUtente=%1)").arg(utente),
                                       QStringLiteral("AND (CodiceProgetto=%1)").arg(progetto)});
     st.execute();
@@ -141,7 +140,7 @@ void LeggiOrdinamento(db::Database &db, const QString &tabella, const ChiaveAspe
                       const CampiPersonalizzati &personalizzati, StatoOrdinamento &s)
 {
     db::Transaction tr(db, kLettura);
-    const QStringList conCodice = QStringList{QStringLiteral("SELECT * FROM ") + quotato(tabella)} + chiave.Righe()
+    const QStringList conCodice = QStringList{QStringLiteral("SELECT * FROM ") + db::NomeSQL(tabella)} + chiave.Righe()
         + QStringList{QStringLiteral("AND (Ordinamento IS NOT NULL)")};
     auto espressione = [&](db::Statement &st) {
         const QString campo = st.field(QStringLiteral("NOMECAMPO")).asString();
@@ -162,7 +161,7 @@ void LeggiOrdinamento(db::Database &db, const QString &tabella, const ChiaveAspe
     }
     if (s.Modo == 2) {
         db::Statement st(tr, QStringList{QStringLiteral("SELECT ABS(Ordinamento) AS ORD,Ordinamento,NomeCampo,Origine,Posizione FROM ")
-                                              + quotato(tabella)}
+                                              + db::NomeSQL(tabella)}
                                   + chiave.Righe()
                                   + QStringList{QStringLiteral("AND (Ordinamento IS NOT NULL) ORDER BY ORD")});
         st.execute();
@@ -198,7 +197,7 @@ QString ChiavePrimaria(db::Transaction &tr, const QString &tabella)
                                      QStringLiteral("FROM RDB$RELATION_CONSTRAINTS A LEFT JOIN"),
                                      QStringLiteral("RDB$INDEX_SEGMENTS B ON"),
                                      QStringLiteral("(A.RDB$INDEX_NAME=B.RDB$INDEX_NAME)"),
-                                     QStringLiteral("WHERE (A.RDB$RELATION_NAME='") + tabella + QStringLiteral("')"),
+                                     QStringLiteral("WHERE (A.RDB$RELATION_NAME=") + db::TestoSQL(tabella) + QStringLiteral(")"),
                                      QStringLiteral("AND(A.RDB$CONSTRAINT_TYPE='PRIMARY KEY')"),
                                      QStringLiteral("ORDER BY B.RDB$FIELD_POSITION")});
     st.execute();
@@ -258,7 +257,7 @@ namespace {
 
 QStringList selectAspetto(const QString &tabella, const ChiaveAspetto &chiave)
 {
-    return QStringList{QStringLiteral("SELECT * FROM ") + quotato(tabella)} + chiave.Righe()
+    return QStringList{QStringLiteral("SELECT * FROM ") + db::NomeSQL(tabella)} + chiave.Righe()
         + QStringList{QStringLiteral("ORDER BY Posizione")};
 }
 
@@ -386,11 +385,11 @@ bool SalvaAspetto(db::Database &db, const QString &tabella, const ChiaveAspetto 
         return true;
     }
 
-    db::Statement cancella(tr, QStringList{QStringLiteral("DELETE FROM ") + quotato(tabella)} + chiave.Righe());
+    db::Statement cancella(tr, QStringList{QStringLiteral("DELETE FROM ") + db::NomeSQL(tabella)} + chiave.Righe());
     cancella.execute();
 
     db::Statement inserisci(tr, QStringList{
-        QStringLiteral("INSERT INTO ") + tabella + QStringLiteral("("), QStringLiteral("CODICEPROGETTO,"),
+        QStringLiteral("INSERT INTO ") + db::NomeSQL(tabella) + QStringLiteral("("), QStringLiteral("CODICEPROGETTO,"),
         QStringLiteral("CODICESITUAZIONE,"), QStringLiteral("CODICEUTENTE,"), QStringLiteral("NOMECAMPO,"),
         QStringLiteral("LARGHEZZA,"), QStringLiteral("POSIZIONE,"), QStringLiteral("NOMECOLONNA,"),
         QStringLiteral("ORDINAMENTO,"), QStringLiteral("VISIBILE,"), QStringLiteral("COLORECOLONNA,"),

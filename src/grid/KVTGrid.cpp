@@ -3,6 +3,7 @@
 #include "context/TabXForm.h"
 #include "dbutil/Database.h"
 #include "dbutil/DbError.h"
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "grid/IBQuery.h"
@@ -208,7 +209,7 @@ void TKVTGrid::CreaTabelle(db::Database &Database)
         db::Transaction tr(Database);
         db::TransactionGuard guard(tr);
         db::Statement esiste(tr, QStringList{QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS"),
-                                             QStringLiteral("WHERE RDB$RELATION_NAME ='%1'").arg(t.nome)});
+                                             QStringLiteral("WHERE RDB$RELATION_NAME =") + db::TestoSQL(t.nome)});
         esiste.execute();
         const bool trovata = esiste.fetch();
         esiste.close();

@@ -16,13 +16,6 @@ namespace melvorn::grid {
 
 namespace {
 
-// The date of a search literal: 'mm/dd/yyyy' without its apostrophes.
-QString dataLetterale(const QDate &d)
-{
-    const QString sql = db::DataSQL(d);
-    return sql.mid(1, sql.size() - 2);
-}
-
 // A number as the engine reads it from text, with the decimal comma an
 // Italian user types.
 bool numero(const QString &testo)
@@ -101,16 +94,16 @@ std::optional<QString> RigaCondizione(const QString &connettore, const Parametri
             return std::nullopt;
         if (!d1)
             return QString();
-        QString riga = connettore + QStringLiteral("(") + p.Espressione + QStringLiteral(" >= '") + dataLetterale(*d1)
-            + QStringLiteral("')");
+        QString riga = connettore + QStringLiteral("(") + p.Espressione + QStringLiteral(" >= ") + db::DataSQL(*d1)
+            + QStringLiteral(")");
         // A date-time range ends before the day after d2, which keeps the
         // whole of its last day.
         if (d2 && p.DataOra)
-            riga += QStringLiteral("AND(") + p.Espressione + QStringLiteral(" < '") + dataLetterale(d2->addDays(1))
-                + QStringLiteral("')");
+            riga += QStringLiteral("AND(") + p.Espressione + QStringLiteral(" < ") + db::DataSQL(d2->addDays(1))
+                + QStringLiteral(")");
         else if (d2)
-            riga += QStringLiteral("AND(") + p.Espressione + QStringLiteral(" <= '") + dataLetterale(*d2)
-                + QStringLiteral("')");
+            riga += QStringLiteral("AND(") + p.Espressione + QStringLiteral(" <= ") + db::DataSQL(*d2)
+                + QStringLiteral(")");
         return riga;
     }
     if (p.Testo.isEmpty())
@@ -126,11 +119,14 @@ std::optional<QString> RigaCondizione(const QString &connettore, const Parametri
         espressione = QStringLiteral("UPPER(") + espressione + QStringLiteral(")");
     }
     valore = ValoreRicerca(valore);
+    const QString percento(QLatin1Char('%'));
+    QString confronto;
     switch (p.TipoRicerca) {
-    case 1: return connettore + QStringLiteral("(") + espressione + QStringLiteral(" LIKE '%") + valore + QStringLiteral("%')");
-    case 2: return connettore + QStringLiteral("(") + espressione + QStringLiteral(" LIKE '") + valore + QStringLiteral("%')");
-    default: return connettore + QStringLiteral("(") + espressione + QStringLiteral(" >= '") + valore + QStringLiteral("')");
+    case 1: confronto = QStringLiteral(" LIKE ") + db::TestoSQL(percento + valore + percento); break;
+    case 2: confronto = QStringLiteral(" LIKE ") + db::TestoSQL(valore + percento); break;
+    default: confronto = QStringLiteral(" >= ") + db::TestoSQL(valore); break;
     }
+    return connettore + QStringLiteral("(") + espressione + confronto + QStringLiteral(")");
 }
 
 QStringList RigheOrdineRicerca(int ordine, const ParametriRicerca &p)
@@ -159,7 +155,7 @@ QStringList RigheRicercaGenerica(const QStringList &sqlIniziale, const std::vect
                                                                           : QStringLiteral("AND(")};
     for (const QString &origine : origini)
         righe << (righe.size() == 1 ? QStringLiteral("(") : QStringLiteral("OR(")) + origine
-                + QStringLiteral(" CONTAINING '") + valore + QStringLiteral("')");
+                + QStringLiteral(" CONTAINING ") + db::TestoSQL(valore) + QStringLiteral(")");
     righe << QStringLiteral(")");
     return righe;
 }

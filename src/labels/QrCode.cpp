@@ -8,11 +8,13 @@
 #include <ZXing/MultiFormatWriter.h>
 
 #include <QFile>
+#include <QSaveFile>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include <jpeglib.h>
@@ -42,7 +44,10 @@ extern "C" void esciConErrore(j_common_ptr cinfo)
 
 // The module rows become pixel rows, each one handed to the encoder Scala
 // times. No C++ object lives between setjmp and longjmp in this frame.
-bool codificaJpeg(std::FILE *file, const TBitmapQr &bitmap, unsigned char *riga, ErroreJpeg &errore)
+// The JPEG bytes go to memory (*dati, malloc'd by the library, which the
+// caller frees), so that the file is written whole or not at all.
+bool codificaJpeg(unsigned char **dati, unsigned long *dimensione, const TBitmapQr &bitmap, unsigned char *riga,
+                  ErroreJpeg &errore)
 {
     jpeg_compress_struct cinfo;
     cinfo.err = jpeg_std_error(&errore.base);
@@ -52,7 +57,7 @@ bool codificaJpeg(std::FILE *file, const TBitmapQr &bitmap, unsigned char *riga,
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
+    jpeg_mem_dest(&cinfo, dati, dimensione);
     cinfo.image_width = JDIMENSION(bitmap.Larghezza());
     cinfo.image_height = JDIMENSION(bitmap.Altezza());
     cinfo.input_components = 3;
@@ -120,21 +125,25 @@ void SalvaJpeg(const TBitmapQr &Bitmap, const QString &File)
                                 .arg(Bitmap.Altezza())
                                 .arg(File)
                                 .arg(kLatoMassimoJpeg));
-    const QByteArray nome = QFile::encodeName(File);
-    std::FILE *file = std::fopen(nome.constData(), "wb");
-    if (!file)
-        throw LabelsError(QStringLiteral("Impossibile scrivere il file %1: %2")
-                                .arg(File, QString::fromLocal8Bit(std::strerror(errno))));
     std::vector<unsigned char> riga(size_t(Bitmap.Larghezza()) * 3);
     ErroreJpeg errore;
-    const bool codificato = codificaJpeg(file, Bitmap, riga.data(), errore);
-    const int erroreChiusura = std::fclose(file) == 0 ? 0 : errno;
-    if (codificato && erroreChiusura == 0)
-        return;
-    std::remove(nome.constData());
-    const QString motivo = codificato ? QString::fromLocal8Bit(std::strerror(erroreChiusura))
-                                      : QString::fromLocal8Bit(errore.motivo);
-    throw LabelsError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(File, motivo));
+    unsigned char *dati = nullptr;
+    unsigned long dimensione = 0;
+    const bool codificato = codificaJpeg(&dati, &dimensione, Bitmap, riga.data(), errore);
+    const std::unique_ptr<unsigned char, decltype(&std::free)> liberati(dati, &std::free);
+    if (!codificato)
+        throw LabelsError(
+            QStringLiteral("Impossibile scrivere il file %1: %2").arg(File, QString::fromLocal8Bit(errore.motivo)));
+    // Written beside and renamed over the name: a print that reads the
+    // file, or a run cut short, finds the earlier image or the whole new one.
+    QSaveFile file(File);
+    // Unbuffered: a short write shows in what write returns.
+    const bool scritto = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        && file.write(reinterpret_cast<const char *>(dati), qint64(dimensione)) == qint64(dimensione) && file.commit();
+    if (!scritto)
+        throw LabelsError(QStringLiteral("Impossibile scrivere il file %1: %2")
+                              .arg(File, file.error() == QFileDevice::NoError ? QStringLiteral("Scrittura incompleta.")
+                                                                              : file.errorString()));
 }
 
 } // namespace melvorn::labels

@@ -37,12 +37,6 @@ constexpr qsizetype kLunghezzaNomi = 31;
 const QString kNonConsentita = QStringLiteral("Operazione non consentita\r\n");
 const QString kFallita = QStringLiteral("Operazione fallita\r\n");
 
-// A table name as a quoted identifier: the name found, whatever it holds.
-QString identificatore(const QString &nome)
-{
-    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 // Names of a one-column answer, in a read transaction rolled back afterwards.
 QStringList nomi(db::Database &database, const QStringList &sql, const QString &tabella = {})
 {
@@ -129,7 +123,7 @@ std::optional<QString> TZemLabelTermForm::Dati::stampaRighe(const QString &Tabel
     try {
         const auto tr = db::CreaTransazioneLettura(tabX.IBDatabase1);
         tr->start();
-        db::Statement st(*tr, QStringLiteral("SELECT * FROM ") + identificatore(Tabella));
+        db::Statement st(*tr, QStringLiteral("SELECT * FROM ") + db::NomeSQL(Tabella));
         st.prepare();
         const QString modello = TestoModello(CaricaRigheModello(EditReport->text()));
         QStringList campi;
@@ -329,7 +323,7 @@ std::int64_t TZemLabelTermForm::VerificaTabella(QString &Tabella)
     if (trovata.isEmpty())
         throw LabelsError(QStringLiteral("Tabella %1 non trovata").arg(scritta));
     Tabella = trovata.first();
-    return db::ContaRecord(TabX().IBDatabase1, identificatore(Tabella));
+    return db::ContaRecord(TabX().IBDatabase1, db::NomeSQL(Tabella));
 }
 
 void TZemLabelTermForm::closeEvent(QCloseEvent *event)

@@ -23,10 +23,7 @@ namespace {
 
 const QString kErroreCopia = QStringLiteral("E' avvenuto un errore durante l'esportazione");
 
-QString Identificatore(const QString &nome)
-{
-    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
+QString Identificatore(const QString &nome) { return db::NomeSQL(nome); }
 
 QString TestoErrore(const db::DbError &e) { return e.message().isEmpty() ? QString::fromUtf8(e.what()) : e.message(); }
 

@@ -1,5 +1,6 @@
 #include "query/CalcSommaForm.h"
 
+#include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dialogs/DesktopCenter.h"
 #include "query/CostruzioneDialoghi.h"
@@ -22,7 +23,7 @@ TCalcSommaForm::TCalcSommaForm(QWidget *Owner, const QString &NomeTabella, db::T
 
     QStringList campi;
     {
-        db::Statement descrizione(Transazione, QStringLiteral("SELECT * FROM ") + NomeTabella);
+        db::Statement descrizione(Transazione, QStringLiteral("SELECT * FROM ") + db::NomeSQL(NomeTabella));
         descrizione.prepare();
         for (const db::ColumnInfo &c : descrizione.columns()) {
             switch (c.kind()) {

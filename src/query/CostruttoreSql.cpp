@@ -1,5 +1,6 @@
 #include "query/CostruttoreSql.h"
 
+#include "dbutil/DbRoutines.h"
 #include "dbutil/TextRoutines.h"
 
 #include <QRegularExpression>
@@ -83,13 +84,7 @@ QString identificatore(const QString &nome)
     static const QRegularExpression regolare(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
     if (regolare.match(nome).hasMatch())
         return nome;
-    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-// A table's name between double quotes, whatever it holds.
-QString nomeTabella(const QString &nome)
-{
-    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return db::NomeSQL(nome);
 }
 
 // An item less its final " AS name": an AS outside every bracket, not the
@@ -232,15 +227,14 @@ QString PrefissaNome(const QString &Testo, const QString &Nome)
 
 QString CondizioneContiene(const QString &Nome, const QString &Valore, const InfoCampo &Info)
 {
-    QString valore = Valore;
-    valore.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString modello = db::TestoSQL(QLatin1Char('%') + Valore + QLatin1Char('%'));
     const QString campo = RiferimentoCampo(Nome);
     if (Info.Tipo == tipo::Memo || Info.Tipo == tipo::Blob)
-        return QStringLiteral("(UPPER(") + campo + QStringLiteral(") LIKE UPPER('%") + valore + QStringLiteral("%'))");
+        return QStringLiteral("(UPPER(") + campo + QStringLiteral(") LIKE UPPER(") + modello + QStringLiteral("))");
     // A text longer than the cast would make the whole query fail.
     const int lunghezza = std::max(256, Info.Lunghezza);
-    return QStringLiteral("(UPPER (CAST(") + campo + QStringLiteral(" AS CHARACTER(%1)) ) LIKE UPPER('%").arg(lunghezza)
-        + valore + QStringLiteral("%'))");
+    return QStringLiteral("(UPPER (CAST(") + campo + QStringLiteral(" AS CHARACTER(%1)) ) LIKE UPPER(").arg(lunghezza)
+        + modello + QStringLiteral("))");
 }
 
 QString TCostruttoreSql::Termine(const RigaCampo &Riga) const
@@ -314,7 +308,7 @@ StatementQuery TCostruttoreSql::Costruisci(const std::vector<RigaCampo> &Righe) 
 
     // FROM with the joins, nested from the left.
     sql << QStringLiteral("FROM ");
-    QStringList join{nomeTabella(m_tabella) + QStringLiteral(" XX ")};
+    QStringList join{db::NomeSQL(m_tabella) + QStringLiteral(" XX ")};
     int joins = 0;
     const size_t n = Righe.size();
     for (size_t i = 0; i < n; ++i) {
@@ -324,7 +318,7 @@ StatementQuery TCostruttoreSql::Costruisci(const std::vector<RigaCampo> &Righe) 
         ++joins;
         const bool conCondizioni = t.Mostra == mostra::TestataLeft && t.Condizione == QLatin1String("P");
         const QString testa = (t.Mostra == mostra::TestataLeft ? QStringLiteral("LEFT JOIN ") : QStringLiteral("RIGHT JOIN "))
-            + nomeTabella((conCondizioni ? QString() : t.Condizione) + t.Nome.left(t.Nome.size() - 4))
+            + db::NomeSQL((conCondizioni ? QString() : t.Condizione) + t.Nome.left(t.Nome.size() - 4))
             + QLatin1Char(' ') + t.Nome.right(2);
         // Links first, then (for "P") the conditions of the join's own run of rows.
         QStringList collegamenti, condizioni;

@@ -1,5 +1,6 @@
 #include "query/ModificaLista.h"
 
+#include "dbutil/DbRoutines.h"
 #include "query/ListaCampi.h"
 #include "query/MotoreQuery.h"
 
@@ -40,7 +41,7 @@ std::optional<double> NumeroSemplice(const QString &Testo)
 
 QString ValoreTesto(const QString &Valore)
 {
-    return QLatin1Char('\'') + QString(Valore).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return db::TestoSQL(Valore);
 }
 
 QString ValoreNumero(const QString &Valore)

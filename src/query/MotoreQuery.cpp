@@ -21,7 +21,7 @@ namespace melvorn::query {
 
 TabellaQuery ApriTabella(db::Transaction &Transazione, const QString &Nome)
 {
-    db::Statement st(Transazione, QStringLiteral("SELECT * FROM \"") + Nome + QLatin1Char('"'));
+    db::Statement st(Transazione, QStringLiteral("SELECT * FROM ") + db::NomeSQL(Nome));
     st.prepare();
     return {Nome, st.columns()};
 }
@@ -215,7 +215,7 @@ void CreaTabellaRisposta(db::Database &Db, const QString &Tabella, const QString
 {
     if (db::EsisteTabella(Tabella, Db))
         db::runStatements(Db, {QStringLiteral("DROP TABLE \"") + Tabella + QLatin1Char('"')});
-    db::runStatements(Db, {QStringLiteral("CREATE TABLE \"") + Tabella + QStringLiteral("\" (")
+    db::runStatements(Db, {QStringLiteral("CREATE TABLE ") + db::NomeSQL(Tabella) + QStringLiteral(" (")
                            + Colonne.join(QStringLiteral(", ")) + QLatin1Char(')')});
 }
 
@@ -259,7 +259,7 @@ void TMotoreQuery::CreaTabellaDaSelect(const QStringList &Select, const QString 
     CreaTabellaRisposta(database, tabella, definizioni);
     db::Transaction tr(database);
     db::TransactionGuard guardia(tr);
-    db::Statement st(tr, QStringList{QStringLiteral("INSERT INTO \"") + tabella + QStringLiteral("\" (")
+    db::Statement st(tr, QStringList{QStringLiteral("INSERT INTO ") + db::NomeSQL(tabella) + QStringLiteral(" (")
                                          + nomi.join(QStringLiteral(", ")) + QLatin1Char(')')}
                              + Select);
     st.setParseParams(false);
@@ -288,7 +288,7 @@ void TMotoreQuery::CreaRispostaSuccessiva(TRispostaQuery &Risposta, int Livello)
     CreaTabellaRisposta(database, tabella, definizioni);
     db::Transaction tr(database);
     db::TransactionGuard guardia(tr);
-    db::Statement st(tr, QStringLiteral("INSERT INTO \"") + tabella + QStringLiteral("\" (")
+    db::Statement st(tr, QStringLiteral("INSERT INTO ") + db::NomeSQL(tabella) + QStringLiteral(" (")
                              + nomi.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                              + segnaposti.join(QStringLiteral(", ")) + QLatin1Char(')'));
     for (int r = 0; r < Risposta.RecordCount(); ++r) {

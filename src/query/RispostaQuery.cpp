@@ -1,6 +1,7 @@
 #include "query/RispostaQuery.h"
 
 #include "dbutil/DbError.h"
+#include "dbutil/DbRoutines.h"
 #include "platform/Win1252.h"
 
 #include <QRegularExpression>
@@ -105,7 +106,7 @@ QByteArray TestoOrdinamento(const db::Value &v)
 
 QStringList StatementTabellaLocale(const QString &Nome)
 {
-    return {QStringLiteral("SELECT *"), QStringLiteral("FROM \"") + Nome + QLatin1Char('"')};
+    return {QStringLiteral("SELECT *"), QStringLiteral("FROM ") + db::NomeSQL(Nome)};
 }
 
 TRispostaQuery::TRispostaQuery(db::Database &Database, db::Transaction &Transaction, QObject *parent)

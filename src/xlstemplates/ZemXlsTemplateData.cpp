@@ -1,5 +1,6 @@
 #include "xlstemplates/ZemXlsTemplateData.h"
 
+#include "platform/Win1252.h"
 #include "xlstemplates/XlsTemplateError.h"
 
 #include <QDateTime>
@@ -32,6 +33,15 @@ void TZemXlsTemplateData::Verifica() const
 {
     if (m_percorsoENomeFile.isEmpty())
         throw XlsTemplateError(QStringLiteral("Percorso e nome file non impostato"));
+    // The database's code page would keep "?" in their place: another file.
+    QString fuori;
+    for (const QChar c : m_percorsoENomeFile)
+        if (!win1252::canEncode(c) && !fuori.contains(c))
+            fuori += c;
+    if (!fuori.isEmpty())
+        throw XlsTemplateError(QStringLiteral("Il percorso \"%1\" contiene caratteri che il database non può "
+                                              "memorizzare: %2")
+                                   .arg(m_percorsoENomeFile, fuori));
 }
 
 db::Value TZemXlsTemplateData::ValoreColonna(int Colonna) const

@@ -49,7 +49,8 @@ public:
     void ImpostaAttivo() { Attivo = 1; }
     void ImpostaDisattivo() { Attivo = 0; }
 
-    // Throws XlsTemplateError "Percorso e nome file non impostato".
+    // Throws XlsTemplateError "Percorso e nome file non impostato", or when
+    // the path holds characters the database cannot store.
     void Verifica() const;
 
     // One column as written, and assigning one column as read. Reading: a

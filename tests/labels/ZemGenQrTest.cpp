@@ -7,6 +7,7 @@
 #include "labels/LabelsError.h"
 #include "labels/QrCode.h"
 #include "labels/ZemGenQr.h"
+#include "support/CartellaSolaLettura.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,6 +215,23 @@ TEST_F(QrCodeTest, WhatCannotBeWrittenFailsWithItsReason)
     const QString senzaCartella = dir.filePath(QStringLiteral("manca/A01.jpg"));
     EXPECT_EQ(esito([&] { labels::SalvaJpeg(labels::CreaBitmapQrCode(QStringLiteral("A01"), 2), senzaCartella); }),
               QStringLiteral("Impossibile scrivere il file %1: No such file or directory").arg(senzaCartella));
+
+    // A folder where nothing can be written: an earlier image stays whole,
+    // with nothing left beside it.
+    CartellaSolaLettura solaLettura(QStringLiteral("A01.jpg"));
+    if (solaLettura.valid()) {
+        const QString file = solaLettura.percorso() + QStringLiteral("/A01.jpg");
+        const QString motivo = esito([&] { labels::SalvaJpeg(labels::CreaBitmapQrCode(QStringLiteral("A01"), 2), file); });
+        EXPECT_TRUE(motivo == QStringLiteral("Impossibile scrivere il file %1: Permission denied").arg(file)
+                    || motivo == QStringLiteral("Impossibile scrivere il file %1: Read-only file system").arg(file))
+            << motivo.toStdString();
+        if (!solaLettura.filePrima().isEmpty()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), CartellaSolaLettura::kPrima);
+            EXPECT_EQ(solaLettura.contenuto(), QStringList{QStringLiteral("A01.jpg")});
+        }
+    }
 
     // More bytes than the largest symbol holds.
     const QString troppo(3000, QLatin1Char('x'));

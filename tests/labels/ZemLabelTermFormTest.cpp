@@ -118,7 +118,8 @@ TEST_F(ZemLabelTermFormTest, EachRowPrintsItsLabelByteForByte)
 // typed, the answer is "found" or "not found", never an SQL error.
 TEST_F(ZemLabelTermFormTest, TableNamesThatAreNotFound)
 {
-    const char *const nomi[] = {"articoli", "ART'ICOLI", "ARTICOLI' OR '1'='1", "\"ARTICOLI\"", "UNA_TABELLA_DAL_NOME_TROPPO_LUNGO_PER_ESISTERE"};
+    const char *const nomi[] = {"articoli", "ART'ICOLI", "ARTICOLI' OR '1'='1", "\"ARTICOLI\"", "ARTICOLI\" --",
+                                "UNA_TABELLA_DAL_NOME_TROPPO_LUNGO_PER_ESISTERE"};
     Sessione<TZemLabelTermForm> s;
     for (const char *pulsante : {"ButtonStampa", "ButtonHelp"}) {
         scegli(s, QString());

@@ -8,6 +8,7 @@
 #include "query/ListaCampi.h"
 #include "query/QueryFixture.h"
 #include "query/RispostaQuery.h"
+#include "support/SelectRows.h"
 
 #include <gtest/gtest.h>
 
@@ -429,6 +430,64 @@ TEST_F(MotoreQueryTest, FieldListFromTheTable)
                                                             {5, "DATAINS", 1, ""}}));
     EXPECT_FALSE(lista.InCaricamento());
     EXPECT_THROW(ApriTabella(lettura, QStringLiteral("MANCANTE")), db::DbError);
+}
+
+// A field whose name has 31 characters, the most a name holds, and one with
+// double quotes and lower case in its name: the list taken from the table,
+// the statement (compared whole), its rows, and a contains-match on each.
+TEST(MotoreQueryNomi, TheLongestNameAndANameWithQuotes)
+{
+    TempDatabase tmp;
+    tmp.exec({QStringLiteral("CREATE TABLE STRANI (IMPORTO_NETTO_DEL_DOCUMENTO_EUR VARCHAR(10),"
+                             " \"Nota \"\"breve\"\"\" VARCHAR(20))"),
+              QStringLiteral("INSERT INTO STRANI VALUES ('7', 'prima')"),
+              QStringLiteral("INSERT INTO STRANI VALUES ('9', 'seconda')")});
+    const QStringList tabella = selectRows(tmp.db(), QStringLiteral("SELECT * FROM STRANI"), QStringLiteral("NULL"));
+    const QString lungo = QStringLiteral("IMPORTO_NETTO_DEL_DOCUMENTO_EUR");
+    ASSERT_EQ(lungo.size(), 31);
+    const QString virgolette = QStringLiteral("Nota \"breve\"");
+
+    db::Transaction tr(tmp.db(), db::kConcurrencyNowait);
+    TListaCampi lista;
+    TMotoreQuery motore(0, tr, lista, QStringLiteral("STRANI"), 0, QStringLiteral("Ditta"), {}, {});
+    motore.RiempiTabIntTmp(lista, ApriTabella(tr, QStringLiteral("STRANI")));
+    ASSERT_EQ(lista.TutteLeRighe(), (std::vector<RigaCampo>{{1, lungo, 1, ""}, {2, virgolette, 1, ""}}));
+    messages::ScopedMessageRecorder recorder;
+    const struct
+    {
+        const char *condizioneLungo, *condizioneVirgolette;
+        QStringList sql, righe;
+    } casi[] = {
+        {"", "", {"SELECT", "XX.IMPORTO_NETTO_DEL_DOCUMENTO_EUR,", "XX.\"Nota \"\"breve\"\"\"", "FROM ", "\"STRANI\" XX "},
+         {"7|prima", "9|seconda"}},
+        {"9", "",
+         {"SELECT", "XX.IMPORTO_NETTO_DEL_DOCUMENTO_EUR,", "XX.\"Nota \"\"breve\"\"\"", "FROM ", "\"STRANI\" XX ", "WHERE ",
+          "((UPPER (CAST(XX.IMPORTO_NETTO_DEL_DOCUMENTO_EUR" + C256 + "9%')))"},
+         {"9|seconda"}},
+        {"", "PRI",
+         {"SELECT", "XX.IMPORTO_NETTO_DEL_DOCUMENTO_EUR,", "XX.\"Nota \"\"breve\"\"\"", "FROM ", "\"STRANI\" XX ", "WHERE ",
+          "((UPPER (CAST(XX.\"Nota \"\"breve\"\"\"" + C256 + "PRI%')))"},
+         {"7|prima"}},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.sql.join(QLatin1Char(' ')).toStdString());
+        {
+            TListaCampi::Caricamento caricamento(lista);
+            lista.Svuota();
+            ASSERT_TRUE(lista.Appendi({1, lungo, 1, QString::fromLatin1(c.condizioneLungo)}));
+            ASSERT_TRUE(lista.Appendi({2, virgolette, 1, QString::fromLatin1(c.condizioneVirgolette)}));
+        }
+        TRispostaQuery risposta(tmp.db(), tr);
+        ASSERT_TRUE(motore.EseguiInterrogazione(0, lista, QStringLiteral("STRANI"), risposta, false))
+            << motore.UltimoErrore().toStdString();
+        EXPECT_EQ(risposta.SQL(), c.sql);
+        QStringList righe = RigheRisposta(risposta);
+        righe.sort();
+        EXPECT_EQ(righe, c.righe);
+        EXPECT_TRUE(recorder.messages().empty());
+    }
+    tr.rollback();
+    EXPECT_EQ(selectRows(tmp.db(), QStringLiteral("SELECT * FROM STRANI"), QStringLiteral("NULL")), tabella);
 }
 
 TEST_F(MotoreQueryTest, RowsAreAddedAndHeadersChangedOnlyWhileLoading)

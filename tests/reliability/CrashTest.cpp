@@ -22,6 +22,8 @@
 #include "support/TempDatabase.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -446,6 +449,207 @@ TEST_P(ImportKilledAtWrite, LeavesTheMonthBeforeOrAfter) { uccisoAlleScritture(G
 
 INSTANTIATE_TEST_SUITE_P(Shard, ImportKilledAtWrite, ::testing::Range(0, kShards));
 
+// ------------------------------------------------------------ files
+
+// A run that writes files over earlier ones: report projects, QR images and
+// spreadsheets. Killed just before each write and rename of a file it makes
+// and at moments drawn from the seed, every name holds the earlier file or
+// the whole new one, and the next run writes them whole.
+struct CasoFile
+{
+    const char *nome;
+    // The command that writes the files into a folder, with a text that
+    // tells the earlier run from the new one.
+    std::function<QStringList(const QString &cartella, const QString &testo)> comando;
+    bool zip = false; // a spreadsheet: its date and time differ from run to run
+};
+
+void PrintTo(const CasoFile &c, std::ostream *os) { *os << c.nome; }
+
+const CasoFile kCasiFile[] = {
+    {"ReportProject",
+     [](const QString &d, const QString &t) {
+         return QStringList{QStringLiteral("lst"), d + QStringLiteral("/Report/Query.lst"), QStringLiteral("20000"), t};
+     }},
+    {"QrImages",
+     [](const QString &d, const QString &t) {
+         return QStringList{QStringLiteral("qr"), d, QStringLiteral("4"), t};
+     }},
+    {"Spreadsheet",
+     [](const QString &d, const QString &t) {
+         // The earlier one much smaller: a file's date and time change its size by a few bytes.
+         return QStringList{QStringLiteral("foglio"), d + QStringLiteral("/Risposta.xlsx"),
+                            t == QLatin1String("vecchio") ? QStringLiteral("50") : QStringLiteral("3000"), t};
+     },
+     true},
+};
+
+class FilesKilled : public ::testing::TestWithParam<CasoFile>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        scrivi(cartella(QStringLiteral("vecchi")), QStringLiteral("vecchio"));
+        scrivi(cartella(QStringLiteral("nuovi")), QStringLiteral("nuovo e diverso"));
+        vecchi = contenuto(cartella(QStringLiteral("vecchi")));
+        nuovi = contenuto(cartella(QStringLiteral("nuovi")));
+        ASSERT_FALSE(vecchi.isEmpty());
+        ASSERT_EQ(vecchi.keys(), nuovi.keys());
+        for (const QString &nome : vecchi.keys())
+            ASSERT_NE(vecchi[nome], nuovi[nome]) << nome.toStdString();
+    }
+
+    QString cartella(const QString &nome) const { return dir.filePath(nome); }
+    QString lavoro() const { return cartella(QStringLiteral("lavoro")); }
+
+    // A whole run, in a process of its own.
+    void scrivi(const QString &dove, const QString &testo) const
+    {
+        QDir().mkpath(dove + QStringLiteral("/Report"));
+        PeerProcess run;
+        EXPECT_EQ(run.ask(GetParam().comando(dove, testo)), QStringList{QStringLiteral("fatto")});
+        EXPECT_TRUE(run.finish());
+    }
+
+    // Each file the runs make, by name: its bytes, or for a spreadsheet its
+    // size and its closing record (which a cut file lacks).
+    QMap<QString, QByteArray> contenuto(const QString &dove) const
+    {
+        QMap<QString, QByteArray> out;
+        QDirIterator it(dove, {QStringLiteral("*.lst"), QStringLiteral("*.jpg"), QStringLiteral("*.xlsx")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString nome = QDir(dove).relativeFilePath(path);
+            if (nome.startsWith(QLatin1Char('.')) || nome.contains(QLatin1String("/.")))
+                continue; // the folder a spreadsheet is made in before it takes its name
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            out[nome] = GetParam().zip ? firmaZip(bytes) : bytes;
+        }
+        return out;
+    }
+
+    // A whole zip (its closing record where the central directory says it
+    // ends), told by its size; a cut one is "tagliato".
+    static QByteArray firmaZip(const QByteArray &b)
+    {
+        if (b.size() < 22 || !b.right(22).startsWith("PK\x05\x06"))
+            return "tagliato";
+        const auto le32 = [&](qsizetype at) {
+            return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
+                | quint32(quint8(b[at + 3])) << 24;
+        };
+        const qsizetype fine = b.size() - 22;
+        if (qsizetype(le32(fine + 12)) + qsizetype(le32(fine + 16)) != fine)
+            return "tagliato";
+        // The earlier one is near 5 kB, the new one near 38 kB.
+        return b.size() < 20000 ? "intero, il piccolo" : "intero, il grande";
+    }
+
+    // The earlier files, as before a run.
+    void ripristina() const
+    {
+        QDir(lavoro()).removeRecursively();
+        for (const QString &nome : vecchi.keys()) {
+            QDir().mkpath(QFileInfo(lavoro() + QLatin1Char('/') + nome).path());
+            ASSERT_TRUE(QFile::copy(cartella(QStringLiteral("vecchi/")) + nome, lavoro() + QLatin1Char('/') + nome));
+        }
+    }
+
+    // Each name earlier or new, never cut; then the next run writes them whole.
+    void vecchiONuoviPoiCompleta(int *nuoviTrovati = nullptr) const
+    {
+        const QMap<QString, QByteArray> ora = contenuto(lavoro());
+        EXPECT_EQ(ora.keys(), vecchi.keys());
+        for (const QString &nome : ora.keys()) {
+            const bool nuovo = ora[nome] == nuovi[nome];
+            EXPECT_TRUE(nuovo || ora[nome] == vecchi[nome]) << nome.toStdString() << " is cut";
+            if (nuovo && nuoviTrovati)
+                ++*nuoviTrovati;
+        }
+        scrivi(lavoro(), QStringLiteral("nuovo e diverso"));
+        EXPECT_EQ(contenuto(lavoro()), nuovi) << "the next run did not write them whole";
+    }
+
+    QTemporaryDir dir;
+    QMap<QString, QByteArray> vecchi, nuovi;
+};
+
+TEST_P(FilesKilled, BeforeEachWriteAndRenameLeavesTheEarlierFileOrTheNewOne)
+{
+    ripristina();
+    int eventi = 0;
+    {
+        PeerProcess run;
+        const int prima = run.ask({QStringLiteral("eventi-file")}).value(1).toInt();
+        ASSERT_EQ(run.ask(GetParam().comando(lavoro(), QStringLiteral("nuovo e diverso"))),
+                  QStringList{QStringLiteral("fatto")});
+        eventi = run.ask({QStringLiteral("eventi-file")}).value(1).toInt() - prima;
+        EXPECT_TRUE(run.finish());
+    }
+    ASSERT_GT(eventi, 0);
+    // At most about 40 runs a case: every event, or events spread evenly.
+    const int passo = std::max(1, eventi / 40);
+    for (int n = 1; n <= eventi; n += passo) {
+        SCOPED_TRACE(testing::Message() << "killed at file event " << n << " of " << eventi);
+        ripristina();
+        {
+            PeerProcess run;
+            ASSERT_EQ(run.ask({QStringLiteral("muori-al-file"), QString::number(n)}),
+                      QStringList{QStringLiteral("armato")});
+            run.send(GetParam().comando(lavoro(), QStringLiteral("nuovo e diverso")));
+            EXPECT_EQ(run.next().value(0), QStringLiteral("<no answer>"));
+            run.kill();
+        }
+        vecchiONuoviPoiCompleta();
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_P(FilesKilled, AtMomentsSpreadOverTheRunLeavesTheEarlierFileOrTheNewOne)
+{
+    ripristina();
+    qint64 durata = 0;
+    {
+        PeerProcess run;
+        run.ask({QStringLiteral("eventi-file")}); // started and ready
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(run.ask(GetParam().comando(lavoro(), QStringLiteral("nuovo e diverso"))),
+                  QStringList{QStringLiteral("fatto")});
+        durata = timer.nsecsElapsed() / 1000;
+        EXPECT_TRUE(run.finish());
+    }
+    const unsigned seed = crashSeed();
+    RecordProperty("MELVORN_CRASH_SEED", std::to_string(seed));
+    std::cout << "MELVORN_CRASH_SEED=" << seed << " (a whole run: " << durata << " us)" << std::endl;
+    std::mt19937 caso(seed);
+    std::uniform_int_distribution<qint64> momento(0, durata + durata / 4);
+    int nuoviTrovati = 0;
+    for (int k = 0; k < 12; ++k) {
+        const qint64 us = momento(caso);
+        SCOPED_TRACE(testing::Message() << "MELVORN_CRASH_SEED=" << seed << ", kill " << k << " at " << us << " us");
+        ripristina();
+        {
+            PeerProcess run;
+            run.ask({QStringLiteral("eventi-file")});
+            run.send(GetParam().comando(lavoro(), QStringLiteral("nuovo e diverso")));
+            QThread::usleep(quint64(us));
+            run.kill();
+        }
+        vecchiONuoviPoiCompleta(&nuoviTrovati);
+        if (HasFailure())
+            return;
+    }
+    std::cout << "files found new after a kill: " << nuoviTrovati << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesKilled, ::testing::ValuesIn(kCasiFile),
+                         [](const testing::TestParamInfo<CasoFile> &i) { return std::string(i.param.nome); });
 // ------------------------------------------------------------ the stored-query archive
 
 // A stored field list replaced by a longer one: the earlier rows or the

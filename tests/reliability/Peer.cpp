@@ -51,6 +51,14 @@
 //   scritture                  page writes of the database engine so far
 //   muori-alla-scrittura <n>   the n-th page write from now on is not made:
 //                              the process kills itself (SIGKILL) instead
+//   qr <folder> <n> <text>     QR images QR0001.jpg ... QR<n>.jpg of
+//                              "<text> <i>", as the QR window writes them
+//   lst <file> <lines> <text>  a report project of that many lines
+//   foglio <file> <rows> <text>
+//                              a spreadsheet (XLSX) of that many rows
+//   eventi-file                writes and renames of files so far
+//   muori-al-file <n>          the n-th write or rename of a file from now
+//                              on is not made: the process kills itself
 // While stopped ("fermo"), any line goes on except "scritture".
 //   esci
 // Every message the user would see is answered as
@@ -67,6 +75,9 @@
 #include "dbutil/DbRoutines.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
+#include "FoglioXlsx.h"
+#include "labels/QrCode.h"
+#include "output/ProgettoLst3.h"
 #include "platform/Messages.h"
 #include "query/StoricoQuery.h"
 #include "scan/MelvornTimeConsolida.h"
@@ -84,6 +95,7 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -100,8 +112,70 @@ namespace {
 std::atomic<long> g_scritture{0};
 bool g_rispostaSi = false; // how questions are answered
 std::atomic<long> g_morteAllaScrittura{0}; // 0: never
+std::atomic<long> g_eventiFile{0};
+std::atomic<long> g_morteAlFile{0}; // 0: never
+
+// A write to a regular file or a rename: the moments a file changes.
+void eventoFile()
+{
+    if (++g_eventiFile == g_morteAlFile)
+        raise(SIGKILL);
+}
+
+bool fileNormale(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+template <class F>
+F reale(const char *nome)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, nome));
+}
 
 } // namespace
+
+// Files are written with write (Qt), fwrite (the libraries over stdio) and
+// put in place with rename: the same way, a test can end the process just
+// before any one of them.
+extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const void *buf, size_t n)
+{
+    static const auto w = reale<ssize_t (*)(int, const void *, size_t)>("write");
+    if (fileNormale(fd))
+        eventoFile();
+    return w(fd, buf, n);
+}
+
+extern "C" __attribute__((visibility("default"))) size_t fwrite(const void *buf, size_t size, size_t n, FILE *f)
+{
+    static const auto w = reale<size_t (*)(const void *, size_t, size_t, FILE *)>("fwrite");
+    if (fileNormale(fileno(f)))
+        eventoFile();
+    return w(buf, size, n, f);
+}
+
+extern "C" __attribute__((visibility("default"))) int rename(const char *da, const char *a)
+{
+    static const auto r = reale<int (*)(const char *, const char *)>("rename");
+    eventoFile();
+    return r(da, a);
+}
+
+extern "C" __attribute__((visibility("default"))) int renameat(int dda, const char *da, int da2, const char *a)
+{
+    static const auto r = reale<int (*)(int, const char *, int, const char *)>("renameat");
+    eventoFile();
+    return r(dda, da, da2, a);
+}
+
+extern "C" __attribute__((visibility("default"))) int renameat2(int dda, const char *da, int da2, const char *a,
+                                                                  unsigned flags)
+{
+    static const auto r = reale<int (*)(int, const char *, int, const char *, unsigned)>("renameat2");
+    eventoFile();
+    return r(dda, da, da2, a, flags);
+}
 
 // The engine writes its pages with pwrite64: this program's own definition
 // comes first, so that a test can end the process at an exact write.
@@ -314,6 +388,30 @@ public:
                 } else if (cmd == QLatin1String("muori-alla-scrittura")) {
                     g_morteAllaScrittura = g_scritture + args.value(1).toLong();
                     answer({QStringLiteral("armato")});
+                } else if (cmd == QLatin1String("eventi-file")) {
+                    answer({QStringLiteral("eventi-file"), QString::number(g_eventiFile)});
+                } else if (cmd == QLatin1String("muori-al-file")) {
+                    g_morteAlFile = g_eventiFile + args.value(1).toLong();
+                    answer({QStringLiteral("armato")});
+                } else if (cmd == QLatin1String("qr")) {
+                    for (int i = 1; i <= args.value(2).toInt(); ++i)
+                        labels::SalvaJpeg(labels::CreaBitmapQrCode(args.value(3) + QStringLiteral(" %1").arg(i), 8),
+                                          args.value(1) + QStringLiteral("/QR%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+                    answer({QStringLiteral("fatto")});
+                } else if (cmd == QLatin1String("lst")) {
+                    QByteArray testo;
+                    for (int i = 1; i <= args.value(2).toInt(); ++i)
+                        testo += (args.value(3) + QStringLiteral(" riga %1\r\n").arg(i)).toLatin1();
+                    output::ScriviFileLst(args.value(1), testo);
+                    answer({QStringLiteral("fatto")});
+                } else if (cmd == QLatin1String("foglio")) {
+                    foglio::TFoglio f(args.value(1), foglio::Formato::Xlsx);
+                    for (int i = 0; i < args.value(2).toInt(); ++i) {
+                        f.Testo(i, 0, args.value(3));
+                        f.Numero(i, 1, i);
+                    }
+                    f.Concludi();
+                    answer({QStringLiteral("fatto")});
                 } else if (cmd == QLatin1String("storico-salva")) {
                     std::vector<query::RigaCampo> righe;
                     for (int i = 1; i <= args.value(2).toInt(); ++i)

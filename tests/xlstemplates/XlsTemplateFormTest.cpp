@@ -253,6 +253,33 @@ TEST_F(XlsTemplateFormTest, EditKeepsTheTemplatesOwnIdAndRefusesAFileConflict)
     EXPECT_EQ(righe(QStringLiteral("SELECT PERCORSOENOMEFILE FROM ZEMXLSTEMPLATE WHERE ID=3")), lista({"LISTINO.xlsx"}));
 }
 
+// A path with characters the database's code page does not have would be
+// stored with "?" in their place: the template's check refuses it,
+// saying which, and the dialog stays open with what was typed; nothing is
+// written.
+TEST_F(XlsTemplateFormTest, APathOutsideTheCodePageIsRefusedAndNothingIsWritten)
+{
+    datiDiBase();
+    ASSERT_NE(apri(), nullptr);
+    seleziona(*templates(), 3);
+    const QStringList prima = righe(QStringLiteral("SELECT * FROM ZEMXLSTEMPLATE ORDER BY ID"));
+    const QString percorso = QStringLiteral("/srv/import/\u041F\u0440\u0430\u0439\u0441 \u20AC.xlsx");
+    dialoghi.poi([&](QDialog &d) {
+        // Pasted: the test's key presses carry ASCII only.
+        Dialoghi::imposta(d, QStringLiteral("PERCORSOENOMEFILE"), percorso);
+        Dialoghi::ok(d);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(Dialoghi::testo(d, QStringLiteral("PERCORSOENOMEFILE")), percorso);
+        Dialoghi::annulla(d);
+    });
+    premi("ButtonEditaTemplate");
+    EXPECT_EQ(recorder.messages(),
+              Messaggi{attenzione(QStringLiteral("Il percorso \"") + percorso
+                              + QStringLiteral("\" contiene caratteri che il database non pu\u00F2 memorizzare: "
+                                               "\u041F\u0440\u0430\u0439\u0441"))});
+    EXPECT_EQ(righe(QStringLiteral("SELECT * FROM ZEMXLSTEMPLATE ORDER BY ID")), prima);
+}
+
 TEST_F(XlsTemplateFormTest, ASaveThatAnotherConnectionHoldsFailsAndTheDialogStaysOpen)
 {
     datiDiBase();

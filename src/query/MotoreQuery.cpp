@@ -187,7 +187,7 @@ QStringList NomiColonneUnici(const QStringList &Nomi)
         for (int n = 2; usati.contains(nome); ++n)
             nome = base + QLatin1Char('_') + QString::number(n);
         usati.insert(nome);
-        out << QLatin1Char('"') + nome + QLatin1Char('"');
+        out << db::NomeSQL(nome);
     }
     return out;
 }
@@ -214,7 +214,7 @@ QString TipoDaKind(const ColonnaRisposta &c)
 void CreaTabellaRisposta(db::Database &Db, const QString &Tabella, const QStringList &Colonne)
 {
     if (db::EsisteTabella(Tabella, Db))
-        db::runStatements(Db, {QStringLiteral("DROP TABLE \"") + Tabella + QLatin1Char('"')});
+        db::runStatements(Db, {QStringLiteral("DROP TABLE ") + db::NomeSQL(Tabella)});
     db::runStatements(Db, {QStringLiteral("CREATE TABLE ") + db::NomeSQL(Tabella) + QStringLiteral(" (")
                            + Colonne.join(QStringLiteral(", ")) + QLatin1Char(')')});
 }

@@ -15,8 +15,6 @@ namespace {
 constexpr int LunghezzaNome = 27;
 constexpr int LunghezzaCondizione = 255;
 
-QString Virgolette(const QString &Tabella) { return QLatin1Char('"') + Tabella + QLatin1Char('"'); }
-
 QStringList Creazione(const QString &Tabella, const QStringList &Campi, const QString &Chiave)
 {
     QStringList righe{QStringLiteral("CREATE TABLE ") + Tabella + QStringLiteral(" (")};
@@ -28,7 +26,7 @@ QStringList Creazione(const QString &Tabella, const QStringList &Campi, const QS
 
 void CancellaCodici(db::Transaction &Tr, const QString &Tabella, qint32 Codice1, double Codice2)
 {
-    db::Statement st(Tr, QStringList{QStringLiteral("DELETE FROM ") + Virgolette(Tabella),
+    db::Statement st(Tr, QStringList{QStringLiteral("DELETE FROM ") + db::NomeSQL(Tabella),
                                      QStringLiteral("WHERE (Codice1=:C1)AND"), QStringLiteral("(Codice2=:C2)")});
     st.param(QStringLiteral("C1")) = db::Value(Codice1);
     st.param(QStringLiteral("C2")) = db::Value(Codice2);
@@ -37,7 +35,7 @@ void CancellaCodici(db::Transaction &Tr, const QString &Tabella, qint32 Codice1,
 
 void InserisciRighe(db::Transaction &Tr, qint32 Codice1, double Codice2, const std::vector<RigaCampo> &Righe)
 {
-    db::Statement st(Tr, QStringList{QStringLiteral("INSERT INTO ") + Virgolette(TabellaStoInt)
+    db::Statement st(Tr, QStringList{QStringLiteral("INSERT INTO ") + db::NomeSQL(TabellaStoInt)
                                          + QStringLiteral(" (CODICE1,CODICE2,NUMERO,NOME,MOSTRA,CONDIZIONE) VALUES("),
                                      QStringLiteral(":C1,:C2,:NUMERO,:NOME,:MOSTRA,:CONDIZIONE)")});
     for (const RigaCampo &r : Righe) {
@@ -54,7 +52,7 @@ void InserisciRighe(db::Transaction &Tr, qint32 Codice1, double Codice2, const s
 std::vector<RigaCampo> LeggiQuery(db::Transaction &Tr, qint32 Codice1, double Codice2)
 {
     db::Statement st(Tr, QStringList{QStringLiteral("SELECT NUMERO, NOME, MOSTRA, CONDIZIONE FROM ")
-                                         + Virgolette(TabellaStoInt),
+                                         + db::NomeSQL(TabellaStoInt),
                                      QStringLiteral("WHERE (Codice1=:C1)AND (Codice2=:C2)"),
                                      QStringLiteral("ORDER BY NUMERO")});
     st.param(QStringLiteral("C1")) = db::Value(Codice1);
@@ -135,7 +133,7 @@ double SalvaNuovoLivello(db::Database &Db, const std::vector<RigaCampo> &Righe)
         db::Transaction tr(Db, db::kConcurrencyNowait);
         db::TransactionGuard guardia(tr);
         // The next free number, read in the transaction that inserts.
-        db::Statement st(tr, QStringList{QStringLiteral("SELECT MAX(Codice2) FROM ") + Virgolette(TabellaStoInt),
+        db::Statement st(tr, QStringList{QStringLiteral("SELECT MAX(Codice2) FROM ") + db::NomeSQL(TabellaStoInt),
                                          QStringLiteral("WHERE Codice1=2000")});
         st.execute();
         const double massimo = st.fetch() && !st.field(0).isNull() ? st.field(0).asDouble() : 0;
@@ -157,7 +155,7 @@ std::vector<RigaAspetto> RecuperaAspetto(db::Database &Db, qint32 Codice1, doubl
     db::Transaction tr(Db, db::kConcurrencyNowait);
     tr.start();
     db::Statement st(tr, QStringList{QStringLiteral("SELECT NCampo, NomeCampo, Dim, Vis, Pos, Raggruppa FROM ")
-                                         + Virgolette(TabellaStoAsp),
+                                         + db::NomeSQL(TabellaStoAsp),
                                      QStringLiteral("WHERE (Codice1=:C1)AND"), QStringLiteral("(Codice2=:C2)"),
                                      QStringLiteral("ORDER BY CODICE1,CODICE2,NCampo")});
     st.param(QStringLiteral("C1")) = db::Value(Codice1);
@@ -175,7 +173,7 @@ void SalvaAspettoSuStorico(db::Database &Db, qint32 Codice1, double Codice2, con
     db::Transaction tr(Db, db::kConcurrencyNowait);
     db::TransactionGuard guardia(tr);
     CancellaCodici(tr, TabellaStoAsp, Codice1, Codice2);
-    db::Statement st(tr, QStringList{QStringLiteral("INSERT INTO ") + Virgolette(TabellaStoAsp)
+    db::Statement st(tr, QStringList{QStringLiteral("INSERT INTO ") + db::NomeSQL(TabellaStoAsp)
                                          + QStringLiteral(" (CODICE1,CODICE2,NCAMPO,NOMECAMPO,DIM,VIS,POS,RAGGRUPPA)"),
                                      QStringLiteral("VALUES(:C1,:C2,:NCAMPO,:NOME,:DIM,:VIS,:POS,:RAGGRUPPA)")});
     for (const RigaAspetto &r : Righe) {

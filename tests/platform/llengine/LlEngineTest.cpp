@@ -10,6 +10,7 @@
 #include "support/CartellaSolaLettura.h"
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
+#include "support/PrivateCups.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -505,6 +506,26 @@ TEST_F(LlEngineTest, PdfIntoAFolderThatRefusesWriting)
         EXPECT_EQ(f.readAll(), test::CartellaSolaLettura::kPrima);
         EXPECT_EQ(solaLettura.contenuto(), QStringList{QStringLiteral("griglia.pdf")});
     }
+}
+
+// A print-server queue that refuses jobs: the print ends with the printer
+// error instead of passing for printed, and nothing is left queued.
+TEST_F(LlEngineTest, AQueueThatRefusesJobsEndsWithThePrinterError)
+{
+    test::PrivateCups cups;
+    QString why;
+    if (!cups.start(&why))
+        GTEST_SKIP() << why.toStdString();
+    cups.use();
+    ASSERT_TRUE(cups.addQueue(test::PrivateCups::kQueue, &why)) << why.toStdString();
+    ASSERT_TRUE(cups.run(QStringLiteral("cupsreject"), {test::PrivateCups::kQueue}, &why)) << why.toStdString();
+    Job job;
+    LlPrintSetOptionString(job, LlPrnOptStrPrinter, test::PrivateCups::kQueue);
+    ASSERT_EQ(LlPrintWithBoxStart(job, LlProjectList, copyFixture("Griglia.lst"), LlDestPrinter, LlBoxNone, nullptr,
+                                  QStringLiteral("Elenco")),
+              LlOk);
+    EXPECT_EQ(printRows(job, rows(3)), LlErrPrinter);
+    EXPECT_TRUE(cups.jobs().isEmpty());
 }
 
 TEST_F(LlEngineTest, APrinterGetsEveryPageOrItsRange)

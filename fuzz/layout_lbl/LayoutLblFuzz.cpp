@@ -3,9 +3,10 @@
 // Input: the layout's text (UTF-8).
 //
 // Properties: a refused layout is named by a line of the text or by the
-// missing section; an accepted one has finite sizes, its labels fit the
-// page and every item fits its label; written back it reads the same; its
-// labels fill the pages in order and nothing they draw leaves the page.
+// missing section, in a message with no control character but tab; an
+// accepted one has finite sizes, its labels fit the page and every item fits
+// its label; written back it reads the same; its labels fill the pages in
+// order and nothing they draw leaves the page.
 
 #include "Applicazione.h"
 #include "FuzzCheck.h"
@@ -93,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<QString> errore = torb::LeggiLayout(IniFile::fromText(testo), layout);
     FUZZ_CHECK(torb::VerificaLayout(testo) == errore);
     if (errore) {
+        // The message goes into a box as it stands: nothing in it may cut or
+        // garble it (a tab shows as a space).
+        for (const QChar c : *errore)
+            FUZZ_CHECK((c.unicode() >= 0x20 || c == QLatin1Char('\t')) && c.unicode() != 0x7F);
         if (errore->startsWith(QLatin1String("Manca la sezione [")))
             return 0;
         FUZZ_CHECK(errore->startsWith(QLatin1String("Riga ")));

@@ -181,6 +181,37 @@ QRectF adattata(const QRectF &box, const QSize &dimensione)
                   s.height());
 }
 
+// The first line whose section, key or value holds a control character (a
+// binary file read as text): named with the character, never quoted, as a
+// message box would show it cut or garbled.
+std::optional<QString> CarattereDiControllo(const IniFile &Ini)
+{
+    auto primo = [](const QString &t) -> std::optional<char16_t> {
+        for (const QChar c : t)
+            if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F)
+                return c.unicode();
+        return std::nullopt;
+    };
+    int riga = 0;
+    char16_t trovato = 0;
+    auto tieni = [&](int r, std::optional<char16_t> c) {
+        if (c && (riga == 0 || r < riga)) {
+            riga = r;
+            trovato = *c;
+        }
+    };
+    for (const QString &sezione : Ini.sections()) {
+        tieni(Ini.sectionLineNumber(sezione), primo(sezione));
+        for (const QString &chiave : Ini.keys(sezione))
+            tieni(Ini.keyLineNumber(sezione, chiave), primo(chiave + Ini.readString(sezione, chiave)));
+    }
+    if (riga == 0)
+        return std::nullopt;
+    return QStringLiteral("Riga %1: contiene il carattere non stampabile 0x%2: il file non è un layout di testo")
+        .arg(riga)
+        .arg(QStringLiteral("%1").arg(int(trovato), 2, 16, QLatin1Char('0')).toUpper());
+}
+
 } // namespace
 
 QStringList LayoutEtichette::Colonne() const
@@ -194,6 +225,8 @@ QStringList LayoutEtichette::Colonne() const
 
 std::optional<QString> LeggiLayout(const IniFile &Ini, LayoutEtichette &Layout)
 {
+    if (std::optional<QString> errore = CarattereDiControllo(Ini))
+        return errore;
     static const QRegularExpression elemento(QStringLiteral("^Elemento\\d+$"),
                                              QRegularExpression::CaseInsensitiveOption);
     for (const QString &nome : Ini.sections())

@@ -17,8 +17,11 @@
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
 #include "support/RegistroL6.h"
+#include "support/SelectRows.h"
 
 #include <QAbstractButton>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
@@ -317,6 +320,121 @@ TEST_F(StampaFormTest, ALocalTableAnswerPrintsItsOwnRows)
         << registro.chiamate.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(recorder.messages().empty());
 }
+
+// ---------------------------------------------------------------- report files spoilt by hand
+
+// A report file the print reads, spoilt: the user is told in one message
+// whole, nothing shows, and every file and row stays as it was.
+struct CasoFileReport
+{
+    const char *nome;
+    int tipo;           // the kind of print chosen in the options
+    const char *report; // the name typed in the options, or empty
+    const char *file;   // under the bin folder
+    std::function<QByteArray()> contenuto;
+    QString messaggio; // "<bin>" stands for the bin folder with its slash
+};
+
+void PrintTo(const CasoFileReport &c, std::ostream *os) { *os << c.nome; }
+
+// Bytes as a binary file of another program has them: its magic, NULs,
+// high bytes, and here and there a line that reads like ours.
+QByteArray binario(const QByteArray &magia, const QByteArray &esca)
+{
+    QByteArray b = magia;
+    for (int i = 0; i < 4096; ++i)
+        b += char((i * 7919 + i / 3) & 0xFF);
+    b.insert(200, "\r\n" + esca + QByteArray("\r\n\0\xff\xfe", 6));
+    b.insert(1000, "\n" + esca);
+    return b;
+}
+
+// A project as the designer writes it, then edited into nonsense: a section
+// without its brackets, numbers in words, cut off in the middle of an object.
+QByteArray progettoRovinato()
+{
+    QFile f(QStringLiteral(MELVORN_LL_DATA "/Griglia.lst"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray p = f.readAll();
+    p.replace("[Layout]", "Layout]");
+    p.replace(" xSize=210000", " xSize=largo come un A4");
+    p.replace("ObjectCount=3", "ObjectCount=tre");
+    p.truncate(p.size() * 2 / 3);
+    return p + "\r\n}}} qui ho cambiato io {{{\r\n";
+}
+
+class FileReportRovinati : public StampaFormTest, public ::testing::WithParamInterface<CasoFileReport>
+{
+protected:
+    // Every file under a folder with its size and digest.
+    static QStringList fileSotto(const QString &radice)
+    {
+        QStringList out;
+        QDirIterator it(radice, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            out << QDir(radice).relativeFilePath(path) +
+                       (f.open(QIODevice::ReadOnly)
+                            ? QStringLiteral(" %1 %2").arg(f.size()).arg(QString::fromLatin1(
+                                  QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex()))
+                            : QStringLiteral(" unreadable"));
+        }
+        out.sort();
+        return out;
+    }
+    QStringList righeStampa() { return selectRows(tmp.db(), QStringLiteral("SELECT * FROM STAMPA ORDER BY ID"), QStringLiteral("<null>")); }
+};
+
+TEST_P(FileReportRovinati, AreToldInOneMessageAndNothingChanges)
+{
+    const CasoFileReport &caso = GetParam();
+    {
+        QFile f(bin.filePath(QLatin1String(caso.file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray bytes = caso.contenuto();
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    const QStringList file = fileSotto(bin.path());
+    const QStringList righe = righeStampa();
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            stampa(f, caso.tipo, [&](TTitStForm &d) { d.EditNomeReport->setText(QLatin1String(caso.report)); });
+            EXPECT_TRUE(anteprime().empty());
+            for (QWidget *w : QApplication::topLevelWidgets())
+                EXPECT_FALSE(w->isVisible() && w != &f) << w->objectName().toStdString();
+        },
+        stampa());
+    EXPECT_TRUE(aperta);
+    QString messaggio = caso.messaggio;
+    messaggio.replace(QStringLiteral("<bin>"), bin.path() + QLatin1Char('/'));
+    EXPECT_EQ(recorder.messages(), (std::vector<messages::RecordedMessage>{
+                                       {messages::Kind::Information, QStringLiteral("Informazione"), messaggio}}));
+    EXPECT_EQ(fileSotto(bin.path()), file);
+    EXPECT_EQ(righeStampa(), righe);
+}
+
+const QString kNonValido = QStringLiteral("Attenzione: il file <bin>Report\\MIO.lst non è un report valido per questa "
+                                          "query\r\nSugg.: controllare i campi con totali alla fine.");
+const QString kBinErrata = QStringLiteral("ATTENZIONE: directory bin errata o CRW non inizializzato");
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, FileReportRovinati,
+    ::testing::Values(
+        CasoFileReport{"ProjectEditedIntoNonsense", 0, "MIO", "Report/MIO.lst", progettoRovinato, kNonValido},
+        CasoFileReport{"ProjectThatIsBinary", 0, "MIO", "Report/MIO.lst",
+                       [] { return binario(QByteArray("\x00\x00\x01\x00", 4), "[Description]\r\n FileVersion=6"); }, kNonValido},
+        // Another engine's report (a compound file) where ours is read.
+        CasoFileReport{"DescriptorThatIsBinary", 2, "", "Report/TEXT.rpt",
+                       [] {
+                           return binario(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8),
+                                          "[Report]\r\nFormato=melvorn-pe 1\r\nTipo=Testo");
+                       },
+                       kBinErrata}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace
 } // namespace melvorn::test

@@ -61,8 +61,18 @@ public:
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget *w = QApplication::activeModalWidget();
-            if (!w || m_fatti >= m_passi.size())
+            if (!w)
                 return;
+            // A box no step expects is kept and closed, so that the test
+            // fails on its text instead of waiting for ever.
+            if (m_fatti >= m_passi.size()) {
+                if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                    const QString testo = box->text();
+                    scatole << QStringLiteral("<unexpected> ") + QString(testo.constData(), testo.size());
+                    box->done(QMessageBox::Cancel);
+                }
+                return;
+            }
             const auto &[nome, azione] = m_passi[m_fatti];
             const bool scatola = nome == QLatin1String("QMessageBox");
             if (scatola ? !qobject_cast<QMessageBox *>(w) : w->objectName() != nome)
@@ -560,6 +570,18 @@ TEST_F(TorbTest, ARequestItCannotServeGivesItsMessage)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Pagina]\r\nLarghezza=210\r\nAltezza=297\r\n[Etichette]\r\nLarghezza=50\r\n");
     }
+    // A layout that is a binary file (a picture saved under its name).
+    const QString binario = host.path() + QStringLiteral("/binario.lbl");
+    QByteArray b("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    for (int i = 0; i < 4096; ++i)
+        b += char((i * 7919 + i / 3) & 0xFF);
+    b.insert(300, QByteArray("\r\n[Pagina]\r\nLarghezza=210\0\xff\r\n[Etichette]\r\n", 42));
+    {
+        QFile f(binario);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(b), b.size());
+    }
+    const QByteArray rottoPrima = byte(rotto);
     const QString manca = host.path() + QStringLiteral("/manca.lbl");
     const QString select = QStringLiteral("SELECT * FROM ST_ZEMGENQR");
     const struct
@@ -579,6 +601,10 @@ TEST_F(TorbTest, ARequestItCannotServeGivesItsMessage)
          QStringLiteral("File %1/manca.LST non trovato").arg(host.path())},
         {anteprima(rotto, select),
          QStringLiteral("Il layout %1 non è leggibile:\nRiga 4: nella sezione [Etichette] manca Altezza").arg(rotto)},
+        {anteprima(binario, select),
+         QStringLiteral("Il layout %1 non è leggibile:\nRiga 8: contiene il carattere non stampabile 0x00: il file non è un "
+                        "layout di testo")
+             .arg(binario)},
         {anteprima(layout(), QStringLiteral("SELECT * FROM NESSUNA")),
          QStringLiteral("Errore nella lettura dei dati da stampare:\nDynamic SQL Error\n-SQL error code = -204\n"
                         "-Table unknown\n-NESSUNA\n-At line 1, column 15")},
@@ -598,7 +624,24 @@ TEST_F(TorbTest, ARequestItCannotServeGivesItsMessage)
         chiama(c.richiesta);
         EXPECT_EQ(utente.scatole, QStringList{c.messaggio});
     }
-    // The select never changed data.
+    // The QR-code window's own layout, made binary, through its print.
+    {
+        QFile f(layout());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(b), b.size());
+    }
+    {
+        Utente utente;
+        utente.scatola();
+        labels::TZemGenQrStampa(*tabX).Anteprima();
+        EXPECT_EQ(utente.scatole, QStringList{QStringLiteral("Il layout %1 non è leggibile:\nRiga 8: contiene il carattere "
+                                                             "non stampabile 0x00: il file non è un layout di testo")
+                                                  .arg(layout())});
+    }
+    // The layouts read are as they were, and the select never changed data.
+    EXPECT_EQ(byte(binario), b);
+    EXPECT_EQ(byte(layout()), b);
+    EXPECT_EQ(byte(rotto), rottoPrima);
     EXPECT_EQ(righe(QStringLiteral("SELECT COUNT(*) FROM SCRITTE")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(righe(QStringLiteral("SELECT COUNT(*) FROM ST_ZEMGENQR")), QStringList{QStringLiteral("4")});
 }

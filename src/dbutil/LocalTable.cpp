@@ -3,8 +3,10 @@
 #include "platform/Paths.h"
 #include "platform/Win1252.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -256,8 +259,9 @@ public:
         m_path = path;
     }
 
-    // Writes a new table file with the columns and no rows.
-    void create(const QString &path, const std::vector<Column> &columns, int keyFields)
+    // Writes a new table file with the columns and no rows; the header
+    // carries the table's name, whatever the file is called for now.
+    void create(const QString &path, const std::vector<Column> &columns, int keyFields, const QString &tableName)
     {
         m_fp = std::fopen(fileName(path).constData(), "w+b");
         if (!m_fp)
@@ -275,16 +279,15 @@ public:
                          keyFields > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
             throw failure(msg("Impossibile creare la tabella \"%1\"").arg(path));
         m_path = path;
-        const QByteArray name = win1252::encode(QFileInfo(path).completeBaseName());
+        const QByteArray name = win1252::encode(QFileInfo(tableName).completeBaseName());
         if ((keyFields > 0 && PX_set_value(m_doc, "numprimkeys", float(keyFields)) < 0)
             || PX_set_tablename(m_doc, name.constData()) < 0)
             throw failure(msg("Impossibile creare la tabella \"%1\"").arg(path));
     }
 
     // Right after create(): creates the companion memo file (its header block).
-    void createBlobFile()
+    void createBlobFile(const QString &blobPath)
     {
-        const QString blobPath = companionPath(m_path, "MB");
         if (PX_set_blob_file(m_doc, fileName(blobPath).constData()) < 0)
             throw failure(msg("Impossibile creare il file dei memo \"%1\"").arg(blobPath));
     }
@@ -636,19 +639,265 @@ private:
     int m_pendingFirst = 0;
 };
 
-// Writes the table file (and its memo file) anew, with no rows; the caller holds the lock.
-void writeEmptyTable(const QString &path, const std::vector<Column> &columns, int keyFields)
+// Writes a table file (and its memo file when a field needs one) with no
+// rows, under the names given.
+void writeEmptyTable(const QString &path, const QString &memoPath, const std::vector<Column> &columns, int keyFields,
+                     const QString &tableName)
 {
     const bool hasBlobs = std::any_of(columns.begin(), columns.end(), [](const Column &c) { return isBlobType(c.pxType); });
     PxFile file;
-    file.create(path, columns, keyFields);
+    file.create(path, columns, keyFields, tableName);
     if (hasBlobs)
-        file.createBlobFile();
+        file.createBlobFile(memoPath);
     file.finish();
-    if (!hasBlobs)
-        QFile::remove(companionPath(path, "MB"));
+}
+
+// ---- Replacing a table whole
+//
+// A table is never rewritten where readers find it: the new one is written
+// beside it under staged names (table and memo file + ".~" + a tag) and takes
+// the table's names at the end. A table and its memo file are two names, so
+// the step is recorded first in a journal beside them ("<table>.~journal":
+// the tag and what becomes of the memo file); whoever next finds the journal
+// carries the step out, so that a process killed between the two renames
+// leaves the new pair, never a table with the other's memo file. Journal and
+// renames are done under a lock on the folder.
+
+const QString kJournal = QStringLiteral(".~journal");
+const QByteArray kJournalHead = "melvorn local table commit 1";
+
+QString stagedName(const QString &path, const QString &tag) { return path + QStringLiteral(".~") + tag; }
+
+LocalTableError fileError(const char *text, const QString &path)
+{
+    return LocalTableError(msg(text).arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// Exclusive use of a folder for the moment of a journal; waits for it.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &tablePath)
+    {
+        const QString folder = QFileInfo(tablePath).absolutePath();
+        m_fd = ::open(fileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            throw fileError("Impossibile aprire la cartella \"%1\": %2", folder);
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(m_fd);
+                throw fileError("Impossibile riservare la cartella \"%1\": %2", folder);
+            }
+        }
+    }
+    ~FolderLock() { ::close(m_fd); }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+    // Makes the renames in the folder durable.
+    void sync() const { ::fsync(m_fd); }
+
+private:
+    int m_fd = -1;
+};
+
+bool syncFile(const QString &path)
+{
+    const int fd = ::open(fileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool removeFile(const QString &path) { return ::unlink(fileName(path).constData()) == 0 || errno == ENOENT; }
+
+// The staged files of `tag` take the table's names; what is no longer there
+// was moved by an earlier try. The folder is held.
+void applyCommit(const QString &path, const QString &tag, bool memo)
+{
+    const QString memoPath = companionPath(path, "MB");
+    const QString stagedMemo = stagedName(memoPath, tag);
+    const QString stagedTable = stagedName(path, tag);
+    if (memo) {
+        if (::rename(fileName(stagedMemo).constData(), fileName(memoPath).constData()) != 0 && errno != ENOENT)
+            throw fileError("Impossibile sostituire il file dei memo \"%1\": %2", memoPath);
+    } else if (!removeFile(memoPath)) {
+        throw fileError("Impossibile eliminare il file dei memo \"%1\": %2", memoPath);
+    }
     // No primary index file is written: an old one would not match the rows.
-    QFile::remove(companionPath(path, "PX"));
+    if (!removeFile(companionPath(path, "PX")))
+        throw fileError("Impossibile eliminare l'indice \"%1\": %2", companionPath(path, "PX"));
+    if (::rename(fileName(stagedTable).constData(), fileName(path).constData()) != 0 && errno != ENOENT)
+        throw fileError("Impossibile sostituire la tabella \"%1\": %2", path);
+}
+
+// Carries out the step of a journal left by a process that ended in the
+// middle of it; the folder is held.
+void recoverHeld(const QString &path, const FolderLock &folder)
+{
+    const QString journal = path + kJournal;
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    // A journal cut short was never acted on: no rename comes before it is whole.
+    if (lines.size() == 4 && lines[0] == kJournalHead && !lines[1].isEmpty()
+        && (lines[2] == "memo" || lines[2] == "nomemo") && lines[3].isEmpty()) {
+        applyCommit(path, QString::fromLatin1(lines[1]), lines[2] == "memo");
+        folder.sync();
+    }
+    if (!removeFile(journal))
+        throw fileError("Impossibile eliminare il file \"%1\": %2", journal);
+}
+
+void recover(const QString &path)
+{
+    if (!QFileInfo::exists(path + kJournal))
+        return;
+    const FolderLock folder(path);
+    recoverHeld(path, folder);
+}
+
+// Gives the staged table and memo file of `tag` the table's names.
+void commitStaged(const QString &path, const QString &tag, bool memo)
+{
+    if (!syncFile(stagedName(path, tag)) || (memo && !syncFile(stagedName(companionPath(path, "MB"), tag))))
+        throw fileError("Errore nella scrittura della tabella \"%1\": %2", path);
+    const FolderLock folder(path);
+    recoverHeld(path, folder);
+    const QString journal = path + kJournal;
+    {
+        const int fd = ::open(fileName(journal).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            throw fileError("Impossibile scrivere il file \"%1\": %2", journal);
+        const QByteArray text = kJournalHead + '\n' + tag.toLatin1() + '\n' + (memo ? "memo" : "nomemo") + '\n';
+        const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fdatasync(fd) == 0;
+        ::close(fd);
+        if (!ok) {
+            removeFile(journal);
+            throw fileError("Impossibile scrivere il file \"%1\": %2", journal);
+        }
+    }
+    folder.sync();
+    applyCommit(path, tag, memo);
+    folder.sync();
+    if (!removeFile(journal))
+        throw fileError("Impossibile eliminare il file \"%1\": %2", journal);
+}
+
+QString newTag()
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// Staged files of runs that ended before giving them their names. A live
+// run holds its staged table locked, and makes it before its memo file (and
+// removes it after). A journal left by a run that ended goes first: its
+// staged files are no litter. Done with the folder held.
+void removeStaleStages(const QString &path)
+{
+    const FolderLock held(path);
+    recoverHeld(path, held);
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    const QString tablePrefix = info.fileName() + QStringLiteral(".~");
+    const QString memoPrefix = QFileInfo(companionPath(path, "MB")).fileName() + QStringLiteral(".~");
+    const QStringList names = folder.entryList({tablePrefix + QLatin1Char('*'), memoPrefix + QLatin1Char('*')},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (name.startsWith(memoPrefix)) {
+            if (!names.contains(tablePrefix + name.mid(memoPrefix.size())))
+                removeFile(folder.filePath(name));
+            continue;
+        }
+        if (name == info.fileName() + kJournal)
+            continue;
+        const QString staged = folder.filePath(name);
+        const int fd = ::open(fileName(staged).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            removeFile(folder.filePath(memoPrefix + name.mid(tablePrefix.size())));
+            removeFile(staged);
+        }
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+// A table being written beside the one readers see: the staged table file,
+// held locked while it exists, and its memo file.
+class StagedTable
+{
+public:
+    explicit StagedTable(const QString &path) : m_path(path), m_tag(newTag())
+    {
+        removeStaleStages(path);
+        const QString table = tablePath();
+        m_fd = ::open(fileName(table).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            throw fileError("Impossibile creare la tabella \"%1\": %2", table);
+        ::flock(m_fd, LOCK_EX);
+    }
+    // Without commit() the staged files go.
+    ~StagedTable() { discard(); }
+    StagedTable(const StagedTable &) = delete;
+    StagedTable &operator=(const StagedTable &) = delete;
+
+    QString tablePath() const { return stagedName(m_path, m_tag); }
+    QString memoPath() const { return stagedName(companionPath(m_path, "MB"), m_tag); }
+
+    // Gives the staged files the table's names.
+    void commit(bool memo)
+    {
+        commitStaged(m_path, m_tag, memo);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+    void discard()
+    {
+        if (m_fd < 0)
+            return;
+        removeFile(memoPath());
+        removeFile(tablePath());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_path;
+    QString m_tag;
+    int m_fd = -1;
+};
+
+namespace {
+
+// Copies a file whole, for changes staged on top of a table's rows.
+void copyFile(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly))
+        throw LocalTableError(msg("Impossibile leggere \"%1\": %2").arg(from, in.errorString()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw LocalTableError(msg("Impossibile scrivere \"%1\": %2").arg(to, out.errorString()));
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0)
+            throw LocalTableError(msg("Impossibile leggere \"%1\": %2").arg(from, in.errorString()));
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n)
+            throw LocalTableError(msg("Impossibile scrivere \"%1\": %2").arg(to, out.errorString()));
+    }
+    if (!out.flush())
+        throw LocalTableError(msg("Impossibile scrivere \"%1\": %2").arg(to, out.errorString()));
 }
 
 } // namespace
@@ -672,8 +921,14 @@ struct LocalTable::Impl
     // Turns values into record bytes; no file.
     std::unique_ptr<PxFile> encoder;
     QByteArray record;
+    // What a table held exclusively has written so far, beside the table.
+    std::unique_ptr<StagedTable> staged;
 
     bool isOpen() const { return lock != Lock::None; }
+
+    // Where the rows are read and written now.
+    QString dataPath(const QString &path) const { return staged ? staged->tablePath() : path; }
+    QString memoPath(const QString &path) const { return staged ? staged->memoPath() : companionPath(path, "MB"); }
 
     void setStructure(std::vector<Column> cols, int keys)
     {
@@ -717,11 +972,32 @@ struct LocalTable::Impl
             throw LocalTableError(msg("Errore nella scrittura dei memo della tabella"));
     }
 
+    // Puts the rows of the table held exclusively beside it, for appending.
+    void stageCopy(const QString &path)
+    {
+        auto stage = std::make_unique<StagedTable>(path);
+        copyFile(path, stage->tablePath());
+        if (hasBlobs)
+            copyFile(companionPath(path, "MB"), stage->memoPath());
+        staged = std::move(stage);
+    }
+
+    // Writes out what is staged and gives it the table's names; nothing
+    // changes where readers look when it fails.
+    void commit()
+    {
+        std::unique_ptr<StagedTable> stage = std::move(staged);
+        closeWriter();
+        if (stage)
+            stage->commit(hasBlobs);
+    }
+
     // Opens the table at path with the lock of the mode and reads its structure.
     void openLocked(const QString &path, const QString &name, Lock mode);
 
-    // Writes the table file anew, with no rows, under an exclusive lock.
-    void rebuild(const QString &path, const QString &name, const std::vector<Column> &cols, int keys, bool create);
+    // Writes the table anew, with no rows: staged while the table is held
+    // exclusively, otherwise in place of the table at once.
+    void rebuild(const QString &path, const QString &name, const std::vector<Column> &cols, int keys);
 
     void encode(pxdoc_t *doc, MemoFile *memo, char *record, const std::vector<Value> &values) const;
     Value decode(pxdoc_t *doc, MemoFile *memo, char *record, const Column &c) const;
@@ -730,36 +1006,41 @@ struct LocalTable::Impl
 namespace {
 
 // Opens the table file and takes LOCK_SH or LOCK_EX on it without waiting;
-// returns the descriptor, which holds the lock.
-int lockTableFile(const QString &path, const QString &name, int operation, bool create)
+// returns the descriptor, which holds the lock. The lock is taken on the
+// file that has the name when it is held, not on one replaced meanwhile.
+int lockTableFile(const QString &path, const QString &name, int operation)
 {
-    const int fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-    if (fd < 0)
-        throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
-                                  .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
-    if (::flock(fd, operation | LOCK_NB) != 0) {
+    for (;;) {
+        recover(path);
+        const int fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
+                                      .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        if (::flock(fd, operation | LOCK_NB) != 0) {
+            ::close(fd);
+            throw LocalTableError(operation == LOCK_SH
+                                      ? msg("La tabella \"%1\" è in uso esclusivo da un altro utente o programma").arg(name)
+                                      : msg("La tabella \"%1\" è in uso da un altro utente o programma").arg(name));
+        }
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(fileName(path).constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino)
+            return fd;
         ::close(fd);
-        throw LocalTableError(operation == LOCK_SH
-                                  ? msg("La tabella \"%1\" è in uso esclusivo da un altro utente o programma").arg(name)
-                                  : msg("La tabella \"%1\" è in uso da un altro utente o programma").arg(name));
     }
-    return fd;
 }
 
 } // namespace
 
-// Takes a lock on the table file for one operation, unless the table holds
-// the exclusive lock itself.
+// Takes the exclusive lock on the table file for one operation, unless the
+// table holds it itself.
 class LocalTableLock
 {
 public:
-    enum class Mode { Existing, Create };
-
-    LocalTableLock(int heldExclusive, const QString &path, const QString &name, Mode mode)
+    LocalTableLock(int heldExclusive, const QString &path, const QString &name)
     {
-        if (heldExclusive >= 0)
-            return;
-        m_fd = lockTableFile(path, name, LOCK_EX, mode == Mode::Create);
+        if (heldExclusive < 0)
+            m_fd = lockTableFile(path, name, LOCK_EX);
     }
     ~LocalTableLock()
     {
@@ -775,7 +1056,7 @@ private:
 
 void LocalTable::Impl::openLocked(const QString &path, const QString &name, Lock mode)
 {
-    const int fd = lockTableFile(path, name, mode == Lock::Exclusive ? LOCK_EX : LOCK_SH, false);
+    const int fd = lockTableFile(path, name, mode == Lock::Exclusive ? LOCK_EX : LOCK_SH);
     try {
         readStructure(path);
     } catch (const LocalTableError &) {
@@ -786,19 +1067,28 @@ void LocalTable::Impl::openLocked(const QString &path, const QString &name, Lock
     lock = mode;
 }
 
-void LocalTable::Impl::rebuild(const QString &path, const QString &name, const std::vector<Column> &cols, int keys,
-                                bool create)
+void LocalTable::Impl::rebuild(const QString &path, const QString &name, const std::vector<Column> &cols, int keys)
 {
     if (lock == Lock::Shared)
         throw LocalTableError(msg("La tabella \"%1\" deve essere chiusa o aperta in modo esclusivo").arg(name));
     closeWriter();
-    LocalTableLock held(lock == Lock::Exclusive ? lockFd : -1, path, name,
-                        create ? LocalTableLock::Mode::Create : LocalTableLock::Mode::Existing);
-    writeEmptyTable(path, cols, keys);
-    if (isOpen()) {
+    const bool memo = std::any_of(cols.begin(), cols.end(), [](const Column &c) { return isBlobType(c.pxType); });
+    if (lock == Lock::Exclusive) {
+        staged.reset();
+        auto stage = std::make_unique<StagedTable>(path);
+        writeEmptyTable(stage->tablePath(), stage->memoPath(), cols, keys, name);
+        staged = std::move(stage);
         setStructure(cols, keys);
         rowCount = 0;
+        return;
     }
+    // A table nobody has yet is made whole beside its name, then named.
+    std::optional<LocalTableLock> held;
+    if (QFileInfo(path).isFile())
+        held.emplace(-1, path, name);
+    StagedTable stage(path);
+    writeEmptyTable(stage.tablePath(), stage.memoPath(), cols, keys, name);
+    stage.commit(memo);
 }
 
 void LocalTable::Impl::encode(pxdoc_t *doc, MemoFile *memo, char *record, const std::vector<Value> &values) const
@@ -954,9 +1244,11 @@ LocalTable::LocalTable(const QString &databaseName, const QString &tableName)
 
 LocalTable::~LocalTable()
 {
-    // Errors cannot be reported here; callers close() to learn of them.
+    // Left without close(), as when a failure ends the filling: what was
+    // staged goes, and the table stays as it was.
     d->writer.reset();
     d->memoWriter.reset();
+    d->staged.reset();
     if (d->lockFd >= 0)
         ::close(d->lockFd);
 }
@@ -982,17 +1274,57 @@ QString LocalTable::filePath() const
 
 bool LocalTable::exists() const
 {
-    return QFileInfo(filePath()).isFile();
+    const QString path = filePath();
+    try {
+        recover(path);
+    } catch (const LocalTableError &) {
+        // Whoever next opens the table tries again, and reports it.
+    }
+    return QFileInfo(path).isFile();
 }
 
-void LocalTable::createTable(const std::vector<LocalField> &fields, int keyFields)
+namespace {
+
+std::vector<Column> columnsFor(const std::vector<LocalField> &fields, int keyFields, const QString &tableName)
 {
     if (fields.empty() || keyFields < 0 || keyFields > int(fields.size()))
-        throw LocalTableError(msg("Struttura non valida per la tabella \"%1\"").arg(m_tableName));
+        throw LocalTableError(QString::fromUtf8("Struttura non valida per la tabella \"%1\"").arg(tableName));
     std::vector<Column> columns;
     for (const LocalField &f : fields)
         columns.push_back(columnFor(f));
-    d->rebuild(filePath(), m_tableName, columns, keyFields, true);
+    return columns;
+}
+
+} // namespace
+
+void LocalTable::createTable(const std::vector<LocalField> &fields, int keyFields)
+{
+    d->rebuild(filePath(), m_tableName, columnsFor(fields, keyFields, m_tableName), keyFields);
+}
+
+void LocalTable::createTableExclusive(const std::vector<LocalField> &fields, int keyFields)
+{
+    const std::vector<Column> columns = columnsFor(fields, keyFields, m_tableName);
+    if (isOpen()) {
+        d->rebuild(filePath(), m_tableName, columns, keyFields);
+        return;
+    }
+    const QString path = filePath();
+    // Whatever has the name is replaced: held, but not read.
+    const int fd = exists() ? lockTableFile(path, m_tableName, LOCK_EX) : -1;
+    try {
+        auto stage = std::make_unique<StagedTable>(path);
+        writeEmptyTable(stage->tablePath(), stage->memoPath(), columns, keyFields, m_tableName);
+        d->staged = std::move(stage);
+    } catch (const LocalTableError &) {
+        if (fd >= 0)
+            ::close(fd);
+        throw;
+    }
+    d->setStructure(columns, keyFields);
+    d->rowCount = 0;
+    d->lockFd = fd;
+    d->lock = Impl::Lock::Exclusive;
 }
 
 void LocalTable::deleteTable()
@@ -1002,28 +1334,31 @@ void LocalTable::deleteTable()
     const QString path = filePath();
     if (!exists())
         throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
-    LocalTableLock lock(-1, path, m_tableName, LocalTableLock::Mode::Existing);
-    for (const char *ext : {"MB", "PX"})
-        QFile::remove(companionPath(path, ext));
+    LocalTableLock lock(-1, path, m_tableName);
+    // The table first: a memo file left alone is no table.
     if (!QFile::remove(path))
         throw LocalTableError(msg("Impossibile eliminare la tabella \"%1\"").arg(m_tableName));
+    for (const char *ext : {"MB", "PX"})
+        QFile::remove(companionPath(path, ext));
 }
 
 void LocalTable::emptyTable()
 {
     if (isOpen()) {
         const std::vector<Column> columns = d->columns;
-        d->rebuild(filePath(), m_tableName, columns, d->keyFields, false);
+        d->rebuild(filePath(), m_tableName, columns, d->keyFields);
         return;
     }
     if (!exists())
         throw LocalTableError(msg("La tabella \"%1\" non esiste").arg(m_tableName));
     // Read the structure under the lock, so that nobody changes it in between.
     const QString path = filePath();
-    LocalTableLock lock(-1, path, m_tableName, LocalTableLock::Mode::Existing);
+    LocalTableLock lock(-1, path, m_tableName);
     Impl current;
     current.readStructure(path);
-    writeEmptyTable(path, current.columns, current.keyFields);
+    StagedTable stage(path);
+    writeEmptyTable(stage.tablePath(), stage.memoPath(), current.columns, current.keyFields, m_tableName);
+    stage.commit(current.hasBlobs);
 }
 
 void LocalTable::open()
@@ -1056,12 +1391,27 @@ void LocalTable::close()
     d->lockFd = -1;
     d->lock = Impl::Lock::None;
     try {
-        d->closeWriter();
+        d->commit();
     } catch (const LocalTableError &) {
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         throw;
     }
-    ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void LocalTable::discardAndClose()
+{
+    if (!isOpen())
+        return;
+    d->writer.reset();
+    d->memoWriter.reset();
+    d->staged.reset();
+    if (d->lockFd >= 0)
+        ::close(d->lockFd);
+    d->lockFd = -1;
+    d->lock = Impl::Lock::None;
 }
 
 bool LocalTable::isOpen() const { return d->isOpen(); }
@@ -1092,10 +1442,12 @@ void LocalTable::appendRow(const std::vector<Value> &values)
     if (values.size() != d->columns.size())
         throw LocalTableError(msg("Numero di valori errato per la tabella \"%1\"").arg(m_tableName));
     if (!d->writer) {
-        auto writer = std::make_unique<BlockWriter>(filePath(), d->recordSize);
+        if (d->lock == Impl::Lock::Exclusive && !d->staged)
+            d->stageCopy(filePath());
+        auto writer = std::make_unique<BlockWriter>(d->dataPath(filePath()), d->recordSize);
         if (d->hasBlobs) {
             auto memo = std::make_unique<MemoFile>();
-            memo->open(companionPath(filePath(), "MB"), true);
+            memo->open(d->memoPath(filePath()), true);
             d->memoWriter = std::move(memo);
         }
         d->writer = std::move(writer);
@@ -1115,10 +1467,10 @@ std::vector<std::vector<Value>> LocalTable::rows() const
     // The library's block list goes stale after appends: read through a fresh file.
     d->closeWriter();
     PxFile file;
-    file.open(filePath(), false);
+    file.open(d->dataPath(filePath()), false);
     MemoFile memo;
     if (d->hasBlobs)
-        memo.open(companionPath(filePath(), "MB"), false);
+        memo.open(d->memoPath(filePath()), false);
     pxdoc_t *doc = file.doc();
     const int count = PX_get_num_records(doc);
     std::vector<std::vector<Value>> result;

@@ -52,8 +52,14 @@ struct LocalField
 // anyone else holds it open (another program or another LocalTable), and
 // emptying, replacing or deleting the table needs exclusive use too (taken
 // for the moment when the table is closed). A table open in shared mode can
-// be read and appended to; appends are meant for one writer at a time, as
-// work tables are (each user has a work folder of their own).
+// be read and appended to in place; appends are meant for one writer at a
+// time, as work tables are (each user has a work folder of their own).
+//
+// Whatever a table held exclusively writes (emptying, creating, appending)
+// goes to files beside it and replaces the table whole at close(): others
+// see the earlier table until then, and a process that ends before it, or a
+// table left without close(), leaves the earlier table as it was. Creating,
+// emptying or deleting a closed table likewise replaces it at once, whole.
 class LocalTable
 {
 public:
@@ -77,8 +83,12 @@ public:
     // the primary key (kept in the header; rows stay in the order they are
     // appended and no index file is written); an existing table of the name
     // is replaced. A closed table stays closed; a table held exclusively is
-    // rebuilt in place and stays open.
+    // rebuilt (beside it, see above) and stays open.
     void createTable(const std::vector<LocalField> &fields, int keyFields = 0);
+    // Creates the table as createTable() does and leaves it held
+    // exclusively, empty: a table of the name is replaced at close(), and
+    // where there was none, none is seen until then.
+    void createTableExclusive(const std::vector<LocalField> &fields, int keyFields = 0);
     // Removes the table's files; the table must be closed.
     void deleteTable();
     // Removes every row.
@@ -89,8 +99,11 @@ public:
     void open();
     void openExclusive();
     // Writes out what was appended and gives up the lock; throws when the
-    // data could not be written (the destructor closes without reporting).
+    // data could not be written, the table then left as it was.
     void close();
+    // Gives up the lock, and what was written while the table was held
+    // exclusively, as the destructor does.
+    void discardAndClose();
     bool isOpen() const;
     bool isExclusive() const;
 

@@ -142,9 +142,10 @@ bool CopiaParadox(const SorgenteRisposta &Risposta, const QString &Nome, const Q
         for (int c = 0; c < copia.NumeroCampi(); ++c)
             campi.push_back(CampoParadox(copia, c));
         const QString file = Nome.contains(QLatin1Char('.')) ? Nome : Nome + QStringLiteral(".DB");
+        // Held exclusively, the copy replaces a table of the name whole when
+        // it closes; a copy that fails leaves the earlier one.
         db::LocalTable tabella(Cartella, file);
-        tabella.createTable(campi);
-        tabella.open();
+        tabella.createTableExclusive(campi);
         std::vector<db::Value> riga(campi.size());
         while (copia.Prossimo()) {
             for (size_t c = 0; c < campi.size(); ++c)

@@ -61,21 +61,21 @@ void TGenTabStForm::Prepara(db::LocalTable &Tabella, void (TGenTabStForm::*Crea)
     const QString cartella = paths::toLocalPath(Tabella.databaseName());
     if (!QDir().mkpath(cartella))
         throw ErroreTestoStampa(QStringLiteral("Impossibile creare la cartella di stampa:\r\n") + cartella);
+    // Filled while held exclusively: the pages take the tables' names whole
+    // when they close, and a run that stops before leaves the earlier ones
+    // (or none, on a name that had none).
     if (dbutil::StatoTabella(Tabella) != dbutil::StatoEsisteLibera)
         (this->*Crea)();
-    Tabella.close();
-    Tabella.emptyTable();
-    Tabella.open();
 }
 
 void TGenTabStForm::CreaTestatT()
 {
-    m_testatT.createTable({{QStringLiteral("NumeroPagina"), db::FieldKind::SmallInt, 0}}, 1);
+    m_testatT.createTableExclusive({{QStringLiteral("NumeroPagina"), db::FieldKind::SmallInt, 0}}, 1);
 }
 
 void TGenTabStForm::CreaRigheT()
 {
-    m_righeT.createTable({{QStringLiteral("NumeroPagina"), db::FieldKind::SmallInt, 0},
+    m_righeT.createTableExclusive({{QStringLiteral("NumeroPagina"), db::FieldKind::SmallInt, 0},
                           {QStringLiteral("NumeroRiga"), db::FieldKind::Float, 0},
                           {QStringLiteral("TipoRiga"), db::FieldKind::SmallInt, 0},
                           {QStringLiteral("Descrizione"), db::FieldKind::String, LunghezzaRigaTesto}},

@@ -298,14 +298,11 @@ void TGraficoForm::Dati::PreparaTabella(const QString &Cartella)
     Tabella.setTableName(NomeTabellaGrafico);
     if (dbutil::StatoTabella(Tabella) != dbutil::StatoEsisteLibera) {
         dbutil::CreaDirectory(Cartella);
-        Tabella.createTable(CampiTabellaGrafico());
+        Tabella.createTableExclusive(CampiTabellaGrafico());
     } else if (Tabella.fields() != CampiTabellaGrafico()) {
         // A table of another shape left under our name: rebuilt, never filled askew.
-        Tabella.createTable(CampiTabellaGrafico());
+        Tabella.createTableExclusive(CampiTabellaGrafico());
     }
-    Tabella.emptyTable();
-    if (!Tabella.isOpen())
-        Tabella.openExclusive();
     Usata = true;
 }
 
@@ -347,11 +344,8 @@ void TGraficoForm::Dati::VisualizzaClick(QWidget *Form)
         motivo = QString::fromLocal8Bit(e.what());
     }
     if (!riuscito) {
-        try {
-            Tabella.close();
-        } catch (const db::LocalTableError &) {
-            // The failure that stopped the filling is the one shown.
-        }
+        // The rows written so far go; the earlier table stays.
+        Tabella.discardAndClose();
         messages::error(QStringLiteral("Impossibile preparare i dati del grafico:\r\n") + motivo, {}, Form);
         return;
     }

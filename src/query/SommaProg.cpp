@@ -239,10 +239,9 @@ TTabellaProcedura::TTabellaProcedura(const QString &Cartella, const QString &Nom
 {
     dbutil::CreaDirectory(Cartella);
     dbutil::StatoTabella(m_tabella);
-    // Held exclusively (emptied) or absent and closed: rebuilt or created.
-    m_tabella.createTable(Campi);
-    if (!m_tabella.isOpen())
-        m_tabella.openExclusive();
+    // Held exclusively (emptied) or absent and closed: rebuilt or created,
+    // held exclusively until it closes.
+    m_tabella.createTableExclusive(Campi);
     m_risposta.Nome = m_tabella.tableName();
     m_risposta.Colonne = std::move(Colonne);
 }
@@ -252,8 +251,9 @@ TTabellaProcedura::~TTabellaProcedura()
     if (m_chiusa)
         return;
     try {
-        m_tabella.close();
-        m_tabella.deleteTable();
+        m_tabella.discardAndClose();
+        if (m_tabella.exists())
+            m_tabella.deleteTable();
     } catch (const db::LocalTableError &) {
         // What is left of it is replaced by the next run that fills it.
     }

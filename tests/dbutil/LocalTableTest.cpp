@@ -524,7 +524,7 @@ TEST_F(LocalTableTest, ReplacingATableDropsTheOldMemoFile)
     t.createTable({{QStringLiteral("Memo"), FieldKind::Memo, 0}});
     t.openExclusive();
     t.appendRow({QString(3000, QLatin1Char('q'))});
-    // Held exclusively: rebuilt in place and left open.
+    // Held exclusively: rebuilt beside it and left open.
     t.createTable({{QStringLiteral("N"), FieldKind::SmallInt, 0}});
     EXPECT_TRUE(t.isExclusive());
     EXPECT_EQ(t.fields(), (std::vector<LocalField>{{QStringLiteral("N"), FieldKind::SmallInt, 0}}));
@@ -532,6 +532,130 @@ TEST_F(LocalTableTest, ReplacingATableDropsTheOldMemoFile)
     EXPECT_EQ(t.rows(), (std::vector<std::vector<Value>>{{5}}));
     t.close();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("R.MB"))));
+}
+
+// What a table held exclusively writes takes the table's names only when
+// it closes; until then, and for good when it is not closed, the table of
+// the name is the earlier one.
+TEST_F(LocalTableTest, ATableHeldExclusivelyIsReplacedWholeOnlyWhenItCloses)
+{
+    const std::vector<LocalField> fields{{QStringLiteral("Testo"), FieldKind::String, 20},
+                                         {QStringLiteral("Note"), FieldKind::Memo, 10}};
+    const std::vector<std::vector<Value>> before{{QStringLiteral("prima"), QString(5000, QLatin1Char('p'))}};
+    const std::vector<std::vector<Value>> after{{QStringLiteral("dopo 1"), QString(6000, QLatin1Char('d'))},
+                                                {QStringLiteral("dopo 2"), QStringLiteral("breve")}};
+    const auto rowsOf = [this]() {
+        LocalTable reader(folder(), QStringLiteral("LAVORO.DB"));
+        reader.open();
+        return reader.rows();
+    };
+    enum class End { Destroyed, Discarded, Closed };
+    struct Case
+    {
+        const char *name;
+        bool emptiedFirst; // as the work tables are, or appended to
+        End end;
+    };
+    for (const Case &c : {Case{"emptied, destroyed", true, End::Destroyed},
+                          Case{"emptied, discarded", true, End::Discarded},
+                          Case{"appended to, destroyed", false, End::Destroyed},
+                          Case{"emptied, closed", true, End::Closed},
+                          Case{"appended to, closed", false, End::Closed}}) {
+        SCOPED_TRACE(c.name);
+        {
+            LocalTable t(folder(), QStringLiteral("LAVORO.DB"));
+            t.createTable(fields);
+            t.open();
+            t.appendRow(before[0]);
+            t.close();
+        }
+        {
+            LocalTable t(folder(), QStringLiteral("LAVORO.DB"));
+            t.openExclusive();
+            if (c.emptiedFirst)
+                t.emptyTable();
+            for (const auto &row : after)
+                t.appendRow(row);
+            auto expected = c.emptiedFirst ? after : before;
+            if (!c.emptiedFirst)
+                expected.insert(expected.end(), after.begin(), after.end());
+            EXPECT_EQ(t.rows(), expected);
+            EXPECT_FALSE(LockOnOtherDescriptor(path(QStringLiteral("LAVORO.DB")), false).locked());
+            if (c.end == End::Discarded)
+                t.discardAndClose();
+            if (c.end == End::Closed) {
+                t.close();
+                EXPECT_EQ(rowsOf(), expected);
+            }
+        }
+        if (c.end != End::Closed)
+            EXPECT_EQ(rowsOf(), before);
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("LAVORO.DB"), QStringLiteral("LAVORO.MB")}));
+    }
+}
+
+// A table made for a run is seen by nobody until the run closes it: a run
+// that ends otherwise leaves the name as it found it, absent or earlier.
+TEST_F(LocalTableTest, ATableMadeExclusivelyAppearsOnlyWhenItCloses)
+{
+    const std::vector<LocalField> fields{{QStringLiteral("Testo"), FieldKind::String, 20},
+                                         {QStringLiteral("Note"), FieldKind::Memo, 10}};
+    const std::vector<Value> row{QStringLiteral("nuova"), QString(4000, QLatin1Char('n'))};
+    const auto files = [this]() { return QDir(folder()).entryList(QDir::Files | QDir::Hidden); };
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier table" : "on an absent name");
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        if (earlier)
+            makeTable(QStringLiteral("N.DB"));
+        const QStringList before = files();
+        {
+            LocalTable t(folder(), QStringLiteral("N.DB"));
+            t.createTableExclusive(fields, 1);
+            EXPECT_TRUE(t.isExclusive());
+            EXPECT_EQ(t.rowCount(), 0);
+            t.appendRow(row);
+            EXPECT_EQ(LocalTable(folder(), QStringLiteral("N.DB")).exists(), earlier);
+        }
+        EXPECT_EQ(files(), before);
+        {
+            LocalTable t(folder(), QStringLiteral("N.DB"));
+            t.createTableExclusive(fields, 1);
+            t.appendRow(row);
+            t.close();
+        }
+        EXPECT_EQ(files(), (QStringList{QStringLiteral("N.DB"), QStringLiteral("N.MB")}));
+        LocalTable reader(folder(), QStringLiteral("N.DB"));
+        reader.open();
+        EXPECT_EQ(reader.fields(), fields);
+        EXPECT_EQ(reader.keyFieldCount(), 1);
+        EXPECT_EQ(reader.rows(), (std::vector<std::vector<Value>>{row}));
+    }
+}
+
+// Files a killed run left beside a table go when the table is next written;
+// those of a run still writing stay.
+TEST_F(LocalTableTest, WhatAKilledRunLeftBesideATableGoesWithTheNextWrite)
+{
+    makeTable(QStringLiteral("T.DB"));
+    const QStringList left{QStringLiteral("T.DB.~morto"), QStringLiteral("T.MB.~morto"), QStringLiteral("T.MB.~solo"),
+                           QStringLiteral("T.DB.~vivo")};
+    for (const QString &name : left) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("resto");
+    }
+    LockInOtherProcess live(path(QStringLiteral("T.DB.~vivo")), true);
+    ASSERT_TRUE(live.locked());
+    LocalTable t(folder(), QStringLiteral("T.DB"));
+    t.openExclusive();
+    t.appendRow({QStringLiteral("riga 3")});
+    t.close();
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("T.DB"), QStringLiteral("T.DB.~vivo")}));
+    t.open();
+    EXPECT_EQ(t.rowCount(), 3);
 }
 
 } // namespace

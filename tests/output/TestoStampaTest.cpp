@@ -314,12 +314,22 @@ TEST_F(TestoStampaTest, PagesPast32767StopWithAMessage)
     DescrizioneRisposta d = risposta(QString(), {campo(QStringLiteral("CODICE"), FieldKind::Integer, 6)});
     d.Sorgente = SorgenteRisposta{{}, nullptr, &tabella};
     ini(QStringLiteral("RigheStampaQuery"), QStringLiteral("6"));
+    inserisci(1);
+    GeneraPagineTesto(articoliRisposta(), opzioni());
+    const auto pagineDiPrima = righe();
     try {
         GeneraPagineTesto(d, opzioni(false));
         FAIL() << "no error";
     } catch (const ErroreTestoStampa &e) {
         EXPECT_EQ(e.message(), QStringLiteral("La stampa supera le 32.767 pagine: restringere la query e riprovare."));
     }
+    // The pages of the print before stay whole, and nothing of the stopped one is left.
+    EXPECT_EQ(testate(), std::vector<int>{1});
+    EXPECT_EQ(righe(), pagineDiPrima);
+    EXPECT_EQ(QDir(work() + QStringLiteral("STAMPE/TEXT/TESTATT")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("TESTATT.DB")});
+    EXPECT_EQ(QDir(work() + QStringLiteral("STAMPE/TEXT/RIGHET")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("RIGHET.DB")});
 }
 
 } // namespace

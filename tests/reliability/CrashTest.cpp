@@ -14,6 +14,7 @@
 #include "attendance/ZemDipData.h"
 #include "dbutil/Database.h"
 #include "dbutil/DbRoutines.h"
+#include "dbutil/LocalTable.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "host/DemoData.h"
@@ -451,8 +452,8 @@ INSTANTIATE_TEST_SUITE_P(Shard, ImportKilledAtWrite, ::testing::Range(0, kShards
 
 // ------------------------------------------------------------ files
 
-// A run that writes files over earlier ones: report projects, QR images and
-// spreadsheets. Killed just before each write and rename of a file it makes
+// A run that writes files over earlier ones: report projects, QR images,
+// spreadsheets and a local work table. Killed just before each write and rename of a file it makes
 // and at moments drawn from the seed, every name holds the earlier file or
 // the whole new one, and the next run writes them whole.
 struct CasoFile
@@ -462,6 +463,7 @@ struct CasoFile
     // tells the earlier run from the new one.
     std::function<QStringList(const QString &cartella, const QString &testo)> comando;
     bool zip = false; // a spreadsheet: its date and time differ from run to run
+    bool tabella = false; // a local table (with its memo file), told by its rows
 };
 
 void PrintTo(const CasoFile &c, std::ostream *os) { *os << c.nome; }
@@ -482,6 +484,11 @@ const CasoFile kCasiFile[] = {
                             t == QLatin1String("vecchio") ? QStringLiteral("50") : QStringLiteral("3000"), t};
      },
      true},
+    {"WorkTable",
+     [](const QString &d, const QString &t) {
+         return QStringList{QStringLiteral("tabella"), d, QStringLiteral("300"), t};
+     },
+     false, true},
 };
 
 class FilesKilled : public ::testing::TestWithParam<CasoFile>
@@ -517,19 +524,41 @@ protected:
     QMap<QString, QByteArray> contenuto(const QString &dove) const
     {
         QMap<QString, QByteArray> out;
-        QDirIterator it(dove, {QStringLiteral("*.lst"), QStringLiteral("*.jpg"), QStringLiteral("*.xlsx")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(dove, {QStringLiteral("*.lst"), QStringLiteral("*.jpg"), QStringLiteral("*.xlsx"), QStringLiteral("*.DB")},
+                        QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString nome = QDir(dove).relativeFilePath(path);
             if (nome.startsWith(QLatin1Char('.')) || nome.contains(QLatin1String("/.")))
                 continue; // the folder a spreadsheet is made in before it takes its name
+            if (GetParam().tabella) {
+                out[nome] = righeTabella(path);
+                continue;
+            }
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly));
             const QByteArray bytes = f.readAll();
             out[nome] = GetParam().zip ? firmaZip(bytes) : bytes;
         }
         return out;
+    }
+
+    // A local table as a reader finds it, memos included; or why it cannot be read.
+    static QByteArray righeTabella(const QString &path)
+    {
+        try {
+            db::LocalTable t(QFileInfo(path).path(), QFileInfo(path).fileName());
+            t.open();
+            QByteArray testo;
+            for (const auto &riga : t.rows()) {
+                for (const db::Value &v : riga)
+                    testo += v.toString().toUtf8() + '|';
+                testo += '\n';
+            }
+            return testo;
+        } catch (const db::LocalTableError &e) {
+            return "illeggibile: " + QByteArray(e.what());
+        }
     }
 
     // A whole zip (its closing record where the central directory says it
@@ -553,7 +582,9 @@ protected:
     void ripristina() const
     {
         QDir(lavoro()).removeRecursively();
-        for (const QString &nome : vecchi.keys()) {
+        QDirIterator it(cartella(QStringLiteral("vecchi")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString nome = QDir(cartella(QStringLiteral("vecchi"))).relativeFilePath(it.next());
             QDir().mkpath(QFileInfo(lavoro() + QLatin1Char('/') + nome).path());
             ASSERT_TRUE(QFile::copy(cartella(QStringLiteral("vecchi/")) + nome, lavoro() + QLatin1Char('/') + nome));
         }
@@ -572,6 +603,10 @@ protected:
         }
         scrivi(lavoro(), QStringLiteral("nuovo e diverso"));
         EXPECT_EQ(contenuto(lavoro()), nuovi) << "the next run did not write them whole";
+        // A table's files written beside it by the killed run go with the next one.
+        if (GetParam().tabella)
+            EXPECT_EQ(QDir(lavoro()).entryList(QDir::Files | QDir::Hidden),
+                      (QStringList{QStringLiteral("LAVORO.DB"), QStringLiteral("LAVORO.MB")}));
     }
 
     QTemporaryDir dir;
@@ -591,9 +626,16 @@ TEST_P(FilesKilled, BeforeEachWriteAndRenameLeavesTheEarlierFileOrTheNewOne)
         EXPECT_TRUE(run.finish());
     }
     ASSERT_GT(eventi, 0);
-    // At most about 40 runs a case: every event, or events spread evenly.
+    // At most about 40 runs a case: every event, or events spread evenly,
+    // and each of the last ones, where files take their names.
     const int passo = std::max(1, eventi / 40);
-    for (int n = 1; n <= eventi; n += passo) {
+    std::vector<int> momenti;
+    for (int n = 1; n <= eventi; n += passo)
+        momenti.push_back(n);
+    for (int n = std::max(1, eventi - 7); n <= eventi; ++n)
+        if (momenti.back() < n)
+            momenti.push_back(n);
+    for (const int n : momenti) {
         SCOPED_TRACE(testing::Message() << "killed at file event " << n << " of " << eventi);
         ripristina();
         {

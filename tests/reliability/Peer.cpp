@@ -56,6 +56,10 @@
 //   lst <file> <lines> <text>  a report project of that many lines
 //   foglio <file> <rows> <text>
 //                              a spreadsheet (XLSX) of that many rows
+//   tabella <folder> <rows> <text>
+//                              the work table LAVORO.DB (with a memo field)
+//                              filled as the print tables are: the free
+//                              name held exclusively, emptied, filled
 //   eventi-file                writes and renames of files so far
 //   muori-al-file <n>          the n-th write or rename of a file from now
 //                              on is not made: the process kills itself
@@ -73,6 +77,8 @@
 #include "dbutil/Database.h"
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
+#include "dbutil/LocalTable.h"
+#include "dbutil/WorkTables.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "FoglioXlsx.h"
@@ -153,6 +159,14 @@ extern "C" __attribute__((visibility("default"))) size_t fwrite(const void *buf,
     if (fileNormale(fileno(f)))
         eventoFile();
     return w(buf, size, n, f);
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void *buf, size_t n, off_t off)
+{
+    static const auto w = reale<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
+    if (fileNormale(fd))
+        eventoFile();
+    return w(fd, buf, n, off);
 }
 
 extern "C" __attribute__((visibility("default"))) int rename(const char *da, const char *a)
@@ -403,6 +417,19 @@ public:
                     for (int i = 1; i <= args.value(2).toInt(); ++i)
                         testo += (args.value(3) + QStringLiteral(" riga %1\r\n").arg(i)).toLatin1();
                     output::ScriviFileLst(args.value(1), testo);
+                    answer({QStringLiteral("fatto")});
+                } else if (cmd == QLatin1String("tabella")) {
+                    db::LocalTable t(args.value(1), QStringLiteral("LAVORO.DB"));
+                    if (dbutil::StatoTabella(t) != dbutil::StatoEsisteLibera)
+                        t.createTable({{QStringLiteral("RIGA"), db::FieldKind::Integer, 0},
+                                       {QStringLiteral("TESTO"), db::FieldKind::String, 40},
+                                       {QStringLiteral("NOTE"), db::FieldKind::Memo, 10}});
+                    if (!t.isOpen())
+                        t.openExclusive();
+                    for (int i = 1; i <= args.value(2).toInt(); ++i)
+                        t.appendRow({i, args.value(3) + QStringLiteral(" %1").arg(i),
+                                     QStringLiteral("%1 ").arg(args.value(3)).repeated(i % 7 == 0 ? 400 : 1)});
+                    t.close();
                     answer({QStringLiteral("fatto")});
                 } else if (cmd == QLatin1String("foglio")) {
                     foglio::TFoglio f(args.value(1), foglio::Formato::Xlsx);

@@ -64,11 +64,25 @@ struct Scena
         QDir().mkpath(QFileInfo(percorso).path());
     }
 
+    // The folder and an empty prepared database, once for the suite: false
+    // when an earlier test of the suite made them.
+    bool nuovaConDatabase(const QString &percorsoDelCaso)
+    {
+        if (dir)
+            return false;
+        inCartella(percorsoDelCaso);
+        db::Database db;
+        db.create(modello, kUser, kPassword);
+        return true;
+    }
+
     std::unique_ptr<QTemporaryDir> dir;
     QString modello;
     QString percorso;
     QStringList prima;
     QStringList dopo;
+    // A state between the two that a kill may leave by design (none when empty).
+    QStringList traIDue;
     int scritture = 0; // page writes of a whole run
 };
 
@@ -108,7 +122,7 @@ protected:
         const bool eDopo = ora == scena().dopo;
         if (dopo)
             *dopo = eDopo;
-        ASSERT_TRUE(eDopo || ora == scena().prima)
+        ASSERT_TRUE(eDopo || ora == scena().prima || (!scena().traIDue.isEmpty() && ora == scena().traIDue))
             << "a mix: " << ora.size() << " rows; " << scena().prima.size() << " before, " << scena().dopo.size()
             << " after";
 
@@ -205,6 +219,17 @@ protected:
         std::cout << "killed before the commit " << prima << " times, after it " << dopo << " times" << std::endl;
     }
 
+    // A user attached to the database; siAlleDomande: one who agrees to every question.
+    static std::unique_ptr<PeerProcess> attaccato(const QString &percorso, bool siAlleDomande = false)
+    {
+        auto peer = std::make_unique<PeerProcess>();
+        EXPECT_EQ(peer->ask({QStringLiteral("attach"), percorso}), QStringList{QStringLiteral("connesso")});
+        if (siAlleDomande)
+            EXPECT_EQ(peer->ask({QStringLiteral("rispondi"), QStringLiteral("si")}),
+                      (QStringList{QStringLiteral("risponde"), QStringLiteral("si")}));
+        return peer;
+    }
+
     // Runs the run whole on the scene's database and counts its page writes.
     static void misura(Scena &s, const std::function<std::unique_ptr<PeerProcess>()> &utente,
                        const QStringList &comando, const QString &fine)
@@ -242,21 +267,12 @@ protected:
     static void SetUpTestSuite()
     {
         Scena &s = s_scena();
-        if (s.dir)
+        if (!s.nuovaConDatabase(QStringLiteral("archivio.fdb")))
             return;
-        s.inCartella(QStringLiteral("archivio.fdb"));
-        {
-            db::Database db;
-            db.create(s.modello, kUser, kPassword);
-        }
         execOn(s.modello, schema::externalTablesStatements());
         riempi(s.modello);
         s.prima = rowsOf(s.modello, kTempi);
-        auto utente = [&s] {
-            auto peer = std::make_unique<PeerProcess>();
-            peer->ask({QStringLiteral("attach"), s.percorso});
-            return peer;
-        };
+        auto utente = [&s] { return attaccato(s.percorso); };
         misura(s, utente, {QStringLiteral("consolida")}, QStringLiteral("consolidato"));
         s.dopo = rowsOf(s.percorso, kTempi);
     }
@@ -315,12 +331,7 @@ protected:
         " FLAG1, DATO1, DATO2, DATO3, DATO4, RAGSOC FROM MELVORNTIME ORDER BY ID_CATENA_CHIUSURA");
 
     Scena &scena() const override { return s_scena(); }
-    std::unique_ptr<PeerProcess> utente() const override
-    {
-        auto peer = std::make_unique<PeerProcess>();
-        EXPECT_EQ(peer->ask({QStringLiteral("attach"), scena().percorso}), QStringList{QStringLiteral("connesso")});
-        return peer;
-    }
+    std::unique_ptr<PeerProcess> utente() const override { return attaccato(scena().percorso); }
     QStringList comando() const override { return {QStringLiteral("consolida")}; }
     QString fine() const override { return QStringLiteral("consolidato"); }
     QString stato() const override { return kTempi; }
@@ -708,13 +719,8 @@ protected:
     static void SetUpTestSuite()
     {
         Scena &s = s_scena();
-        if (s.dir)
+        if (!s.nuovaConDatabase(QStringLiteral("archivio.fdb")))
             return;
-        s.inCartella(QStringLiteral("archivio.fdb"));
-        {
-            db::Database db;
-            db.create(s.modello, kUser, kPassword);
-        }
         execOn(s.modello, {query::CreazioneStoInt().join(QLatin1Char('\n'))});
         {
             db::Database db;
@@ -725,11 +731,7 @@ protected:
             query::SalvaQuerySuStorico(db, 0, 5, prima);
         }
         s.prima = rowsOf(s.modello, kLista);
-        auto utente = [&s] {
-            auto peer = std::make_unique<PeerProcess>();
-            peer->ask({QStringLiteral("attach"), s.percorso});
-            return peer;
-        };
+        auto utente = [&s] { return attaccato(s.percorso); };
         misura(s, utente, kSalva, QStringLiteral("salvato"));
         s.dopo = rowsOf(s.percorso, kLista);
     }
@@ -739,12 +741,7 @@ protected:
         QStringLiteral("SELECT CODICE1, CODICE2, NUMERO, NOME, MOSTRA, CONDIZIONE FROM STOINT ORDER BY 1, 2, 3");
 
     Scena &scena() const override { return s_scena(); }
-    std::unique_ptr<PeerProcess> utente() const override
-    {
-        auto peer = std::make_unique<PeerProcess>();
-        EXPECT_EQ(peer->ask({QStringLiteral("attach"), scena().percorso}), QStringList{QStringLiteral("connesso")});
-        return peer;
-    }
+    std::unique_ptr<PeerProcess> utente() const override { return attaccato(scena().percorso); }
     QStringList comando() const override { return kSalva; }
     QString fine() const override { return QStringLiteral("salvato"); }
     QString stato() const override { return kLista; }
@@ -765,6 +762,69 @@ class StoredQueryKilledAtWrite : public StoredQueryKilled, public ::testing::Wit
 TEST_P(StoredQueryKilledAtWrite, LeavesTheEarlierOrTheNewList) { uccisoAlleScritture(GetParam() + 1, kShards); }
 
 INSTANTIATE_TEST_SUITE_P(Shard, StoredQueryKilledAtWrite, ::testing::Range(0, kShards));
+
+// ------------------------------------------------------------ the answer copied into a new table
+
+// The export's copy of an answer into a new table of the database: the
+// table is made in a transaction of its own (the engine takes no rows into
+// a table until the one that made it has committed), then its rows all in
+// one. A kill leaves no table, the empty table or the whole copy, never a
+// part of the rows; the next copy of a "TMP" name, once the user agrees,
+// replaces what is there.
+class ExportCopyKilled : public KilledRun
+{
+protected:
+    static Scena &s_scena()
+    {
+        static Scena s;
+        return s;
+    }
+
+    static void SetUpTestSuite()
+    {
+        Scena &s = s_scena();
+        if (!s.nuovaConDatabase(QStringLiteral("archivio.fdb")))
+            return;
+        execOn(s.modello, {QStringLiteral("CREATE TABLE ARTICOLI (ID INTEGER NOT NULL, NOME VARCHAR(40), NOTE BLOB SUB_TYPE TEXT)"),
+                           QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 20000) DO BEGIN "
+                                          "INSERT INTO ARTICOLI VALUES (:I, 'articolo ' || :I, "
+                                          "IIF(MOD(:I, 50) = 0, LPAD('', 3000, 'n'), 'nota')); I = I + 1; END END")});
+        s.prima = rowsOf(s.modello, kCopia);
+        s.traIDue = QStringList{QStringLiteral("tabella")};
+        auto utente = [&s] { return attaccato(s.percorso, true); };
+        misura(s, utente, kComando, QStringLiteral("copiato"));
+        s.dopo = rowsOf(s.percorso, kCopia);
+    }
+
+    static inline const QStringList kComando{QStringLiteral("copia"), QStringLiteral("TMPCOPIA"),
+                                             QStringLiteral("SELECT ID, NOME, NOTE FROM ARTICOLI ORDER BY ID")};
+    // "tabella" when the copy's table is there, then its rows, told by a
+    // digest of each thousand (the whole copy is 20,000 rows).
+    static inline const QString kCopia = QStringLiteral(
+        "EXECUTE BLOCK RETURNS (RIGA VARCHAR(200)) AS DECLARE N INTEGER; DECLARE L BIGINT; BEGIN "
+        "IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TMPCOPIA')) THEN BEGIN "
+        "RIGA = 'tabella'; SUSPEND; "
+        "FOR EXECUTE STATEMENT 'SELECT ID / 1000, COUNT(*), SUM(CHAR_LENGTH(NOME) + CHAR_LENGTH(NOTE) + ID) "
+        "FROM TMPCOPIA GROUP BY 1 ORDER BY 1' INTO RIGA, N, L DO BEGIN RIGA = RIGA || ':' || N || ':' || L; "
+        "SUSPEND; END END END");
+
+    Scena &scena() const override { return s_scena(); }
+    std::unique_ptr<PeerProcess> utente() const override { return attaccato(scena().percorso, true); }
+    QStringList comando() const override { return kComando; }
+    QString fine() const override { return QStringLiteral("copiato"); }
+    QString stato() const override { return kCopia; }
+};
+
+TEST_F(ExportCopyKilled, AtPageWritesAndMomentsLeavesNoRowsOrAllOfThem)
+{
+    ASSERT_TRUE(scena().prima.isEmpty());
+    ASSERT_EQ(scena().dopo.size(), 22);
+    ASSERT_TRUE(scena().dopo.value(1).startsWith(QStringLiteral("0:999:"))) << scena().dopo.join(QLatin1Char(' ')).toStdString();
+    uccisoDopoIlCommit();
+    // Page writes spread evenly over the run: nearly all fall in the rows.
+    uccisoAlleScritture(1, std::max(1, scena().scritture / 20));
+    uccisoAMomentiACaso(12);
+}
 
 } // namespace
 } // namespace melvorn::test

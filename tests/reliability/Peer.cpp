@@ -60,6 +60,9 @@
 //                              the work table LAVORO.DB (with a memo field)
 //                              filled as the print tables are: the free
 //                              name held exclusively, emptied, filled
+//   copia <table> <select>     the answer of the select copied into a new
+//                              table of the main database, as the export
+//                              dialog's "IB" copy does: "copiato si|no"
 //   eventi-file                writes and renames of files so far
 //   muori-al-file <n>          the n-th write or rename of a file from now
 //                              on is not made: the process kills itself
@@ -83,6 +86,8 @@
 #include "dbutil/Transaction.h"
 #include "FoglioXlsx.h"
 #include "labels/QrCode.h"
+#include "output/CopiaRisposta.h"
+#include "output/CopiaTabella.h"
 #include "output/ProgettoLst3.h"
 #include "platform/Messages.h"
 #include "query/StoricoQuery.h"
@@ -421,11 +426,9 @@ public:
                 } else if (cmd == QLatin1String("tabella")) {
                     db::LocalTable t(args.value(1), QStringLiteral("LAVORO.DB"));
                     if (dbutil::StatoTabella(t) != dbutil::StatoEsisteLibera)
-                        t.createTable({{QStringLiteral("RIGA"), db::FieldKind::Integer, 0},
-                                       {QStringLiteral("TESTO"), db::FieldKind::String, 40},
-                                       {QStringLiteral("NOTE"), db::FieldKind::Memo, 10}});
-                    if (!t.isOpen())
-                        t.openExclusive();
+                        t.createTableExclusive({{QStringLiteral("RIGA"), db::FieldKind::Integer, 0},
+                                                {QStringLiteral("TESTO"), db::FieldKind::String, 40},
+                                                {QStringLiteral("NOTE"), db::FieldKind::Memo, 10}});
                     for (int i = 1; i <= args.value(2).toInt(); ++i)
                         t.appendRow({i, args.value(3) + QStringLiteral(" %1").arg(i),
                                      QStringLiteral("%1 ").arg(args.value(3)).repeated(i % 7 == 0 ? 400 : 1)});
@@ -439,6 +442,15 @@ public:
                     }
                     f.Concludi();
                     answer({QStringLiteral("fatto")});
+                } else if (cmd == QLatin1String("copia")) {
+                    const auto lettura = db::CreaTransazioneLettura(main());
+                    lettura->start();
+                    output::SorgenteRisposta risposta;
+                    risposta.Sql = QStringList{args.value(2)};
+                    risposta.Transazione = lettura.get();
+                    answer({QStringLiteral("copiato"), output::CreaCopiaTabellaExportFDB(risposta, args.value(1))
+                                                           ? QStringLiteral("si")
+                                                           : QStringLiteral("no")});
                 } else if (cmd == QLatin1String("storico-salva")) {
                     std::vector<query::RigaCampo> righe;
                     for (int i = 1; i <= args.value(2).toInt(); ++i)

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -761,13 +762,16 @@ void recover(const QString &path)
     recoverHeld(path, folder);
 }
 
-// Gives the staged table and memo file of `tag` the table's names.
-void commitStaged(const QString &path, const QString &tag, bool memo)
+// Gives the staged table and memo file of `tag` the table's names; with
+// onlyIfAbsent, only where no table has the name (false otherwise).
+bool commitStaged(const QString &path, const QString &tag, bool memo, bool onlyIfAbsent = false)
 {
     if (!syncFile(stagedName(path, tag)) || (memo && !syncFile(stagedName(companionPath(path, "MB"), tag))))
         throw fileError("Errore nella scrittura della tabella \"%1\": %2", path);
     const FolderLock folder(path);
     recoverHeld(path, folder);
+    if (onlyIfAbsent && QFileInfo::exists(path))
+        return false;
     const QString journal = path + kJournal;
     {
         const int fd = ::open(fileName(journal).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -786,6 +790,7 @@ void commitStaged(const QString &path, const QString &tag, bool memo)
     folder.sync();
     if (!removeFile(journal))
         throw fileError("Impossibile eliminare il file \"%1\": %2", journal);
+    return true;
 }
 
 QString newTag()
@@ -857,6 +862,16 @@ public:
         commitStaged(m_path, m_tag, memo);
         ::close(m_fd);
         m_fd = -1;
+    }
+
+    // Gives the staged files the table's names where no table has them, and
+    // returns the lock, now the named table's: held from the moment it
+    // appears. -1 when a table of the name appeared meanwhile.
+    int commitHeld(bool memo)
+    {
+        if (!commitStaged(m_path, m_tag, memo, true))
+            return -1;
+        return std::exchange(m_fd, -1);
     }
 
     void discard()
@@ -1310,8 +1325,21 @@ void LocalTable::createTableExclusive(const std::vector<LocalField> &fields, int
         return;
     }
     const QString path = filePath();
-    // Whatever has the name is replaced: held, but not read.
-    const int fd = exists() ? lockTableFile(path, m_tableName, LOCK_EX) : -1;
+    int fd = -1;
+    if (exists()) {
+        // Whatever has the name is replaced: held, but not read.
+        fd = lockTableFile(path, m_tableName, LOCK_EX);
+    } else {
+        // None has the name: an empty table takes it at once, held from the
+        // moment it appears, so that another run finds it in use and takes
+        // the next name rather than replacing this one's at its close.
+        StagedTable empty(path);
+        writeEmptyTable(empty.tablePath(), empty.memoPath(), columns, keyFields, m_tableName);
+        fd = empty.commitHeld(
+            std::any_of(columns.begin(), columns.end(), [](const Column &c) { return isBlobType(c.pxType); }));
+        if (fd < 0)
+            throw LocalTableError(msg("La tabella \"%1\" è in uso da un altro utente o programma").arg(m_tableName));
+    }
     try {
         auto stage = std::make_unique<StagedTable>(path);
         writeEmptyTable(stage->tablePath(), stage->memoPath(), columns, keyFields, m_tableName);

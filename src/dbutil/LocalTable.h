@@ -86,8 +86,8 @@ public:
     // rebuilt (beside it, see above) and stays open.
     void createTable(const std::vector<LocalField> &fields, int keyFields = 0);
     // Creates the table as createTable() does and leaves it held
-    // exclusively, empty: a table of the name is replaced at close(), and
-    // where there was none, none is seen until then.
+    // exclusively, empty: a table of the name is replaced at close(); where
+    // there was none, an empty one has the name at once, held by this table.
     void createTableExclusive(const std::vector<LocalField> &fields, int keyFields = 0);
     // Removes the table's files; the table must be closed.
     void deleteTable();

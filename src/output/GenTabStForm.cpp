@@ -63,7 +63,7 @@ void TGenTabStForm::Prepara(db::LocalTable &Tabella, void (TGenTabStForm::*Crea)
         throw ErroreTestoStampa(QStringLiteral("Impossibile creare la cartella di stampa:\r\n") + cartella);
     // Filled while held exclusively: the pages take the tables' names whole
     // when they close, and a run that stops before leaves the earlier ones
-    // (or none, on a name that had none).
+    // (or empty ones, on a name that had none).
     if (dbutil::StatoTabella(Tabella) != dbutil::StatoEsisteLibera)
         (this->*Crea)();
 }

@@ -595,30 +595,44 @@ TEST_F(LocalTableTest, ATableHeldExclusivelyIsReplacedWholeOnlyWhenItCloses)
     }
 }
 
-// A table made for a run is seen by nobody until the run closes it: a run
-// that ends otherwise leaves the name as it found it, absent or earlier.
-TEST_F(LocalTableTest, ATableMadeExclusivelyAppearsOnlyWhenItCloses)
+// A table made for a run takes its rows' place only when the run closes it:
+// a run that ends otherwise leaves the earlier table, or on a name that had
+// none the empty table, which is held by the run from the moment it has the
+// name (another run then takes the next name).
+TEST_F(LocalTableTest, ATableMadeExclusivelyGetsItsRowsOnlyWhenItCloses)
 {
     const std::vector<LocalField> fields{{QStringLiteral("Testo"), FieldKind::String, 20},
                                          {QStringLiteral("Note"), FieldKind::Memo, 10}};
     const std::vector<Value> row{QStringLiteral("nuova"), QString(4000, QLatin1Char('n'))};
     const auto files = [this]() { return QDir(folder()).entryList(QDir::Files | QDir::Hidden); };
+    const auto rowsOf = [this]() {
+        LocalTable reader(folder(), QStringLiteral("N.DB"));
+        reader.open();
+        return reader.rows();
+    };
     for (const bool earlier : {false, true}) {
         SCOPED_TRACE(earlier ? "over an earlier table" : "on an absent name");
         QDir(folder()).removeRecursively();
         QDir().mkpath(folder());
         if (earlier)
             makeTable(QStringLiteral("N.DB"));
-        const QStringList before = files();
         {
             LocalTable t(folder(), QStringLiteral("N.DB"));
             t.createTableExclusive(fields, 1);
             EXPECT_TRUE(t.isExclusive());
             EXPECT_EQ(t.rowCount(), 0);
             t.appendRow(row);
-            EXPECT_EQ(LocalTable(folder(), QStringLiteral("N.DB")).exists(), earlier);
+            LocalTable other(folder(), QStringLiteral("N.DB"));
+            EXPECT_TRUE(other.exists());
+            EXPECT_THROW(other.openExclusive(), LocalTableError);
         }
-        EXPECT_EQ(files(), before);
+        if (earlier) {
+            EXPECT_EQ(files(), QStringList{QStringLiteral("N.DB")});
+            EXPECT_EQ(rowsOf().size(), 2u);
+        } else {
+            EXPECT_EQ(files(), (QStringList{QStringLiteral("N.DB"), QStringLiteral("N.MB")}));
+            EXPECT_TRUE(rowsOf().empty());
+        }
         {
             LocalTable t(folder(), QStringLiteral("N.DB"));
             t.createTableExclusive(fields, 1);

@@ -9,13 +9,13 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -67,6 +67,12 @@ struct Column
 bool isBlobType(char pxType)
 {
     return pxType == pxfMemoBLOb || pxType == pxfFmtMemoBLOb || pxType == pxfBLOb;
+}
+
+// A table with such a field has a memo file beside it.
+bool needsMemoFile(const std::vector<Column> &columns)
+{
+    return std::any_of(columns.begin(), columns.end(), [](const Column &c) { return isBlobType(c.pxType); });
 }
 
 Column columnFor(const LocalField &field)
@@ -645,7 +651,7 @@ private:
 void writeEmptyTable(const QString &path, const QString &memoPath, const std::vector<Column> &columns, int keyFields,
                      const QString &tableName)
 {
-    const bool hasBlobs = std::any_of(columns.begin(), columns.end(), [](const Column &c) { return isBlobType(c.pxType); });
+    const bool hasBlobs = needsMemoFile(columns);
     PxFile file;
     file.create(path, columns, keyFields, tableName);
     if (hasBlobs)
@@ -1087,7 +1093,7 @@ void LocalTable::Impl::rebuild(const QString &path, const QString &name, const s
     if (lock == Lock::Shared)
         throw LocalTableError(msg("La tabella \"%1\" deve essere chiusa o aperta in modo esclusivo").arg(name));
     closeWriter();
-    const bool memo = std::any_of(cols.begin(), cols.end(), [](const Column &c) { return isBlobType(c.pxType); });
+    const bool memo = needsMemoFile(cols);
     if (lock == Lock::Exclusive) {
         staged.reset();
         auto stage = std::make_unique<StagedTable>(path);
@@ -1261,11 +1267,7 @@ LocalTable::~LocalTable()
 {
     // Left without close(), as when a failure ends the filling: what was
     // staged goes, and the table stays as it was.
-    d->writer.reset();
-    d->memoWriter.reset();
-    d->staged.reset();
-    if (d->lockFd >= 0)
-        ::close(d->lockFd);
+    discardAndClose();
 }
 
 void LocalTable::setDatabaseName(const QString &name)
@@ -1303,7 +1305,7 @@ namespace {
 std::vector<Column> columnsFor(const std::vector<LocalField> &fields, int keyFields, const QString &tableName)
 {
     if (fields.empty() || keyFields < 0 || keyFields > int(fields.size()))
-        throw LocalTableError(QString::fromUtf8("Struttura non valida per la tabella \"%1\"").arg(tableName));
+        throw LocalTableError(msg("Struttura non valida per la tabella \"%1\"").arg(tableName));
     std::vector<Column> columns;
     for (const LocalField &f : fields)
         columns.push_back(columnFor(f));
@@ -1325,7 +1327,7 @@ void LocalTable::createTableExclusive(const std::vector<LocalField> &fields, int
         return;
     }
     const QString path = filePath();
-    int fd = -1;
+    int fd;
     if (exists()) {
         // Whatever has the name is replaced: held, but not read.
         fd = lockTableFile(path, m_tableName, LOCK_EX);
@@ -1335,8 +1337,7 @@ void LocalTable::createTableExclusive(const std::vector<LocalField> &fields, int
         // the next name rather than replacing this one's at its close.
         StagedTable empty(path);
         writeEmptyTable(empty.tablePath(), empty.memoPath(), columns, keyFields, m_tableName);
-        fd = empty.commitHeld(
-            std::any_of(columns.begin(), columns.end(), [](const Column &c) { return isBlobType(c.pxType); }));
+        fd = empty.commitHeld(needsMemoFile(columns));
         if (fd < 0)
             throw LocalTableError(msg("La tabella \"%1\" è in uso da un altro utente o programma").arg(m_tableName));
     }
@@ -1345,8 +1346,7 @@ void LocalTable::createTableExclusive(const std::vector<LocalField> &fields, int
         writeEmptyTable(stage->tablePath(), stage->memoPath(), columns, keyFields, m_tableName);
         d->staged = std::move(stage);
     } catch (const LocalTableError &) {
-        if (fd >= 0)
-            ::close(fd);
+        ::close(fd);
         throw;
     }
     d->setStructure(columns, keyFields);
@@ -1421,12 +1421,10 @@ void LocalTable::close()
     try {
         d->commit();
     } catch (const LocalTableError &) {
-        if (fd >= 0)
-            ::close(fd);
+        ::close(fd);
         throw;
     }
-    if (fd >= 0)
-        ::close(fd);
+    ::close(fd);
 }
 
 void LocalTable::discardAndClose()

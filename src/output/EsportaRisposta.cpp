@@ -41,9 +41,13 @@ private:
     bool *m_marca;
 };
 
+// The export dialog, run: the file name (the answer's table's, or the
+// caller's) and the separator come back as the user chose them.
 std::unique_ptr<TQIBEspForm> Dialogo(const EsportazioneRisposta &E, QString &Separatore, QString &NomeFile)
 {
     const DescrizioneRisposta &r = E.Risposta;
+    NomeFile = E.NomeExport.isEmpty() ? r.NomeTabella.toUpper() + QStringLiteral(".CSV") : E.NomeExport;
+    Separatore = QStringLiteral(";");
     std::unique_ptr<TQIBEspForm> d(
         E.Contesto ? TQIBEspForm::CreaConSessione(E.Finestra, E.Contesto, E.FileIni, r.Ditta, r.DirectoryBin,
                                                   r.DirectoryLavoro, Separatore, NomeFile)
@@ -51,6 +55,7 @@ std::unique_ptr<TQIBEspForm> Dialogo(const EsportazioneRisposta &E, QString &Sep
                                          NomeFile));
     if (E.Finestra)
         d->setFont(E.Finestra->font());
+    d->exec();
     return d;
 }
 
@@ -86,10 +91,8 @@ void ApriProgramma(const EsportazioneRisposta &E, const QString &File)
 void EsportaNuovo(const EsportazioneRisposta &E)
 {
     const DescrizioneRisposta &r = E.Risposta;
-    QString nomeFile = E.NomeExport.isEmpty() ? r.NomeTabella.toUpper() + QStringLiteral(".CSV") : E.NomeExport;
-    QString separatore = QStringLiteral(";");
+    QString nomeFile, separatore;
     const std::unique_ptr<TQIBEspForm> d = Dialogo(E, separatore, nomeFile);
-    d->exec();
     const int risultato = d->Risultato;
     if (risultato != kRisultatoEsporta && risultato != kRisultatoApri && risultato != kRisultatoUnione)
         return;
@@ -153,10 +156,8 @@ void EsportaNuovo(const EsportazioneRisposta &E)
 void EsportaVecchio(const EsportazioneRisposta &E)
 {
     const DescrizioneRisposta &r = E.Risposta;
-    QString nomeFile = E.NomeExport.isEmpty() ? r.NomeTabella.toUpper() + QStringLiteral(".CSV") : E.NomeExport;
-    QString separatore = QStringLiteral(";");
+    QString nomeFile, separatore;
     const std::unique_ptr<TQIBEspForm> d = Dialogo(E, separatore, nomeFile);
-    d->exec();
     const int risultato = d->Risultato;
     if ((risultato != kRisultatoEsporta && risultato != kRisultatoApri) || d->TipoExport != QStringLiteral("Testo"))
         return;

@@ -245,6 +245,19 @@ protected:
     }
 };
 
+// A suite of killed runs with its scene, prepared once for all its tests.
+template <class Suite>
+class KilledRunOf : public KilledRun
+{
+protected:
+    static Scena &s_scena()
+    {
+        static Scena s;
+        return s;
+    }
+    Scena &scena() const override { return s_scena(); }
+};
+
 // Killed-at-write cases are shared out over shards that run side by side.
 constexpr int kShards = 8;
 
@@ -255,15 +268,9 @@ constexpr int kShards = 8;
 // makes the lock tables.
 constexpr int kPezzi = 400;
 
-class ConsolidationKilled : public KilledRun
+class ConsolidationKilled : public KilledRunOf<ConsolidationKilled>
 {
 protected:
-    static Scena &s_scena()
-    {
-        static Scena s;
-        return s;
-    }
-
     static void SetUpTestSuite()
     {
         Scena &s = s_scena();
@@ -330,7 +337,6 @@ protected:
         "SELECT ID_CATENA_APERTURA, ID_CATENA_CHIUSURA, DATA, SECONDI, DATAORA_INIZIO, DATAORA_FINE, USER_AUTENTICAZ,"
         " FLAG1, DATO1, DATO2, DATO3, DATO4, RAGSOC FROM MELVORNTIME ORDER BY ID_CATENA_CHIUSURA");
 
-    Scena &scena() const override { return s_scena(); }
     std::unique_ptr<PeerProcess> utente() const override { return attaccato(scena().percorso); }
     QStringList comando() const override { return {QStringLiteral("consolida")}; }
     QString fine() const override { return QStringLiteral("consolidato"); }
@@ -362,14 +368,9 @@ INSTANTIATE_TEST_SUITE_P(Shard, ConsolidationKilledAtWrite, ::testing::Range(0, 
 
 // The demo company's April, imported once already; since then some
 // readings were withdrawn, so that the import gives other records.
-class ImportKilled : public KilledRun
+class ImportKilled : public KilledRunOf<ImportKilled>
 {
 protected:
-    static Scena &s_scena()
-    {
-        static Scena s;
-        return s;
-    }
     static QString &s_host()
     {
         static QString h;
@@ -432,7 +433,6 @@ protected:
         " COD_GIUST_MENSILE, TOT_ORE_GIUST_MENSILE, DESCR_GIUSTIFICATIVO FROM ZEMDIP_PRESENZE"
         " ORDER BY MATRICOLA_DIPE, TIPO_RECORD, DATA_GIORNO, PROGRESSIVO");
 
-    Scena &scena() const override { return s_scena(); }
     std::unique_ptr<PeerProcess> utente() const override { return nuovoUtente(); }
     QStringList comando() const override { return kAprile; }
     QString fine() const override { return QStringLiteral("importato"); }
@@ -707,15 +707,9 @@ INSTANTIATE_TEST_SUITE_P(Files, FilesKilled, ::testing::ValuesIn(kCasiFile),
 
 // A stored field list replaced by a longer one: the earlier rows or the
 // new ones, never a list cut in the middle or lost.
-class StoredQueryKilled : public KilledRun
+class StoredQueryKilled : public KilledRunOf<StoredQueryKilled>
 {
 protected:
-    static Scena &s_scena()
-    {
-        static Scena s;
-        return s;
-    }
-
     static void SetUpTestSuite()
     {
         Scena &s = s_scena();
@@ -740,7 +734,6 @@ protected:
     static inline const QString kLista =
         QStringLiteral("SELECT CODICE1, CODICE2, NUMERO, NOME, MOSTRA, CONDIZIONE FROM STOINT ORDER BY 1, 2, 3");
 
-    Scena &scena() const override { return s_scena(); }
     std::unique_ptr<PeerProcess> utente() const override { return attaccato(scena().percorso); }
     QStringList comando() const override { return kSalva; }
     QString fine() const override { return QStringLiteral("salvato"); }
@@ -771,15 +764,9 @@ INSTANTIATE_TEST_SUITE_P(Shard, StoredQueryKilledAtWrite, ::testing::Range(0, kS
 // one. A kill leaves no table, the empty table or the whole copy, never a
 // part of the rows; the next copy of a "TMP" name, once the user agrees,
 // replaces what is there.
-class ExportCopyKilled : public KilledRun
+class ExportCopyKilled : public KilledRunOf<ExportCopyKilled>
 {
 protected:
-    static Scena &s_scena()
-    {
-        static Scena s;
-        return s;
-    }
-
     static void SetUpTestSuite()
     {
         Scena &s = s_scena();
@@ -808,7 +795,6 @@ protected:
         "FROM TMPCOPIA GROUP BY 1 ORDER BY 1' INTO RIGA, N, L DO BEGIN RIGA = RIGA || ':' || N || ':' || L; "
         "SUSPEND; END END END");
 
-    Scena &scena() const override { return s_scena(); }
     std::unique_ptr<PeerProcess> utente() const override { return attaccato(scena().percorso, true); }
     QStringList comando() const override { return kComando; }
     QString fine() const override { return QStringLiteral("copiato"); }

@@ -126,13 +126,27 @@ protected:
             << "a mix: " << ora.size() << " rows; " << scena().prima.size() << " before, " << scena().dopo.size()
             << " after";
 
-        const auto next = utente();
-        next->send(comando());
-        const QStringList risposte = next->until(fine());
-        ASSERT_TRUE(risposte.last().startsWith(fine())) << "the next run: " << risposte.join(QStringLiteral(" / ")).toStdString();
-        EXPECT_TRUE(next->finish());
+        const auto prossima = [this] {
+            const auto next = utente();
+            next->send(comando());
+            const QStringList risposte = next->until(fine());
+            EXPECT_TRUE(risposte.last().startsWith(fine()))
+                << "the next run: " << risposte.join(QStringLiteral(" / ")).toStdString();
+            EXPECT_TRUE(next->finish());
+            return risposte;
+        };
+        if (const QStringList risposte = prossima();
+            rowsOf(scena().percorso, stato()) != scena().dopo && risposte == fallitaAmmessa()) {
+            // Told to the user, and with nothing written: the run after it completes.
+            EXPECT_EQ(rowsOf(scena().percorso, stato()), scena().prima);
+            prossima();
+        }
         EXPECT_TRUE(rowsOf(scena().percorso, stato()) == scena().dopo) << "the next run did not complete it";
     }
+
+    // The answers of a next run that may fail once, where a kill leaves
+    // the engine something that only a failed run clears (none by default).
+    virtual QStringList fallitaAmmessa() const { return {}; }
 
     // Killed where the run stops, just after the given answers.
     void uccisoA(const QString &fermata, const QStringList &attese) const
@@ -163,11 +177,12 @@ protected:
         EXPECT_TRUE(dopo);
     }
 
-    // Killed at page writes Primo, Primo + Passo, ... (the n-th not made).
-    void uccisoAlleScritture(int primo, int passo) const
+    // Killed at page writes Primo, Primo + Passo, ... up to Ultimo (by default
+    // the whole run's last); the n-th is not made.
+    void uccisoAlleScritture(int primo, int passo, int ultimo = 0) const
     {
         ASSERT_GT(scena().scritture, 10);
-        for (int n = primo; n <= scena().scritture; n += passo) {
+        for (int n = primo; n <= (ultimo > 0 ? std::min(ultimo, scena().scritture) : scena().scritture); n += passo) {
             SCOPED_TRACE(testing::Message() << "killed at page write " << n << " of " << scena().scritture);
             ripristina();
             const auto run = utente();
@@ -763,7 +778,8 @@ INSTANTIATE_TEST_SUITE_P(Shard, StoredQueryKilledAtWrite, ::testing::Range(0, kS
 // a table until the one that made it has committed), then its rows all in
 // one. A kill leaves no table, the empty table or the whole copy, never a
 // part of the rows; the next copy of a "TMP" name, once the user agrees,
-// replaces what is there.
+// replaces what is there (or, after a kill inside the making of the table,
+// fails once with the export's message and leaves no table).
 class ExportCopyKilled : public KilledRunOf<ExportCopyKilled>
 {
 protected:
@@ -799,6 +815,15 @@ protected:
     QStringList comando() const override { return kComando; }
     QString fine() const override { return QStringLiteral("copiato"); }
     QString stato() const override { return kCopia; }
+    // A kill inside the commit of CREATE TABLE leaves the engine the new
+    // table's pages under a relation id it hands out again: the next table
+    // of that id takes no rows. That copy fails with the export's message
+    // and drops the table; the one after it gets another id.
+    QStringList fallitaAmmessa() const override
+    {
+        return {QStringLiteral("messaggio\tErrore\tE' avvenuto un errore durante l'esportazione"),
+                QStringLiteral("copiato\tno")};
+    }
 };
 
 TEST_F(ExportCopyKilled, AtPageWritesAndMomentsLeavesNoRowsOrAllOfThem)
@@ -807,8 +832,11 @@ TEST_F(ExportCopyKilled, AtPageWritesAndMomentsLeavesNoRowsOrAllOfThem)
     ASSERT_EQ(scena().dopo.size(), 22);
     ASSERT_TRUE(scena().dopo.value(1).startsWith(QStringLiteral("0:999:"))) << scena().dopo.join(QLatin1Char(' ')).toStdString();
     uccisoDopoIlCommit();
-    // Page writes spread evenly over the run: nearly all fall in the rows.
-    uccisoAlleScritture(1, std::max(1, scena().scritture / 20));
+    // Every other page write while the table is made and committed (the
+    // engine's leftover above comes from writes near the 30th), then writes
+    // spread evenly over the rows.
+    uccisoAlleScritture(1, 2, 40);
+    uccisoAlleScritture(41, std::max(1, scena().scritture / 20));
     uccisoAMomentiACaso(12);
 }
 

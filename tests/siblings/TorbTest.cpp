@@ -591,7 +591,8 @@ TEST_F(TorbTest, ARequestItCannotServeGivesItsMessage)
     } casi[] = {
         {QStringLiteral("stampa tutto"), QStringLiteral("Richiesta di stampa non valida: manca l'elemento KVTForm")},
         {QStringLiteral("<?xml version=\"1.0\"?>\n<KVTForm><NomeReport>x</SQLStampa></KVTForm>"),
-         QStringLiteral("Richiesta di stampa non valida: riga 2: Opening and ending tag mismatch.")},
+         // the XML reader's own text, in Italian through Qt's translations
+         QStringLiteral("Richiesta di stampa non valida: riga 2: Apertura e chiusura del tag non corrispondenti.")},
         {QStringLiteral("<KVTForm><NomeReport>%1</NomeReport><SQLStampa>%2</SQLStampa></KVTForm>").arg(layout(), select),
          QStringLiteral("Richiesta di stampa non valida: serve AnteprimaDiretta oppure EditaReportDiretto")},
         {anteprima(layout(), QString()),

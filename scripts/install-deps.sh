@@ -5,12 +5,14 @@
 # cups-daemon, cups-client and cups (the socket backend) run the tests' private
 # print server; qrencode, libjpeg-turbo-progs and poppler-utils are outside
 # peers and checkers of the QR, JPEG and PDF output; LibreOffice converts exports.
+# qt6-translations-l10n holds Qt's Italian texts (qtbase_it.qm) for its own
+# buttons and dialogs.
 set -eu
 
 PACKAGES="
 build-essential cmake ninja-build ccache pkg-config git
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
+qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
 libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
 libzxing-dev libjpeg62-turbo-dev libxlsxwriter-dev pxlib-dev libcups2-dev
 fonts-liberation xvfb

@@ -12,6 +12,7 @@
 #include "grid/KVTRicerca.h"
 #include "grid/KampelApi.h"
 #include "platform/Messages.h"
+#include "platform/TraduzioniQt.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -86,6 +87,7 @@ ShowKVTRicercheFormY(std::int32_t user, std::int32_t /*zero*/, const char *reque
     result[0] = '\0';
     if (!request || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return kampel::kFallito;
+    melvorn::traduzioni::assicuraQtItaliano();
     const QString fallita = QStringLiteral("Ricerca non riuscita:\r\n");
     try {
         return kampel::Ricerca(user, QString::fromUtf8(request), result, resultSize);

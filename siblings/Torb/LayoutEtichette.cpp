@@ -22,6 +22,10 @@ namespace {
 const QString kPagina = QStringLiteral("Pagina");
 constexpr double kDpiMassimi = 600;
 const QString kEtichette = QStringLiteral("Etichette");
+// Beyond any sheet or font a label printer takes; they keep the sums of a
+// layout's sizes finite.
+constexpr double kMassimoMm = 10000;
+constexpr double kMassimoPunti = 10000;
 
 // Reads one section's keys, naming the line of whatever it cannot read.
 class Sezione
@@ -36,22 +40,16 @@ public:
     std::optional<QString> mm(const QString &chiave, double &valore, double minimo, bool stretto,
                               std::optional<double> predefinito = std::nullopt) const
     {
-        if (!ha(chiave)) {
-            if (predefinito) {
-                valore = *predefinito;
-                return std::nullopt;
-            }
-            return manca(chiave);
-        }
-        QString t = testo(chiave);
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        valore = t.toDouble(&ok);
-        if (!ok || !std::isfinite(valore) || valore < minimo || (stretto && valore <= minimo) || valore > 10000)
-            return QStringLiteral("Riga %1: %2=%3 non è una misura valida in millimetri%4")
-                .arg(riga(chiave))
-                .arg(chiave, testo(chiave), stretto ? QStringLiteral(" (deve essere maggiore di zero)") : QString());
-        return std::nullopt;
+        return decimale(chiave, valore, {minimo, stretto, kMassimoMm, QStringLiteral("una misura"), QStringLiteral("mm")},
+                        predefinito);
+    }
+
+    // A font size in points, above zero.
+    std::optional<QString> punti(const QString &chiave, double &valore, double predefinito) const
+    {
+        return decimale(chiave, valore,
+                        {0, true, kMassimoPunti, QStringLiteral("una dimensione del carattere"), QStringLiteral("punti")},
+                        predefinito);
     }
 
     std::optional<QString> intero(const QString &chiave, int &valore, int minimo, int massimo) const
@@ -91,6 +89,42 @@ public:
     const QString &nome() const { return m_nome; }
 
 private:
+    // What a decimal key admits, as its message states it.
+    struct Intervallo
+    {
+        double minimo = 0;
+        bool stretto = false; // above `minimo`, not equal to it
+        double massimo = 0;
+        QString cosa, unita;
+    };
+
+    // A decimal with "," or "." before the decimals, within `ammessi`; the
+    // message states the range in the key's unit.
+    std::optional<QString> decimale(const QString &chiave, double &valore, const Intervallo &ammessi,
+                                    std::optional<double> predefinito) const
+    {
+        if (!ha(chiave)) {
+            if (predefinito) {
+                valore = *predefinito;
+                return std::nullopt;
+            }
+            return manca(chiave);
+        }
+        QString t = testo(chiave);
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        valore = t.toDouble(&ok);
+        if (ok && std::isfinite(valore) && valore <= ammessi.massimo
+            && (ammessi.stretto ? valore > ammessi.minimo : valore >= ammessi.minimo))
+            return std::nullopt;
+        const QString intervallo =
+            ammessi.stretto ? QStringLiteral("maggiore di %1 e al massimo %2 %3") : QStringLiteral("da %1 a %2 %3");
+        return QStringLiteral("Riga %1: %2=%3 non è %4 valida: deve essere %5")
+            .arg(riga(chiave))
+            .arg(chiave, testo(chiave), ammessi.cosa,
+                 intervallo.arg(QString::number(ammessi.minimo), QString::number(ammessi.massimo), ammessi.unita));
+    }
+
     const IniFile &m_ini;
     QString m_nome;
 };
@@ -141,7 +175,7 @@ std::optional<QString> leggiElemento(const Sezione &s, LayoutEtichette::Elemento
         if (s.ha(QStringLiteral("Carattere")) && !s.testo(QStringLiteral("Carattere")).isEmpty())
             e.carattere.famiglia = s.testo(QStringLiteral("Carattere"));
         double punti = 10;
-        TORB_VERIFICA(s.mm(QStringLiteral("Dimensione"), punti, 0, true, 10.0));
+        TORB_VERIFICA(s.punti(QStringLiteral("Dimensione"), punti, 10.0));
         e.carattere.punti = punti;
         if (s.ha(QStringLiteral("Grassetto"))) {
             const QString g = s.testo(QStringLiteral("Grassetto"));

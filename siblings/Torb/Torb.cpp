@@ -19,6 +19,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/TorbApi.h"
+#include "platform/TraduzioniQt.h"
 #include "platform/Win1252.h"
 #include "platform/stampa/AnteprimaForm.h"
 #include "platform/stampa/EditorTestoForm.h"
@@ -179,6 +180,7 @@ ShowTorb11UniFormD(std::int32_t user, std::int32_t /*zero*/, const char *request
     static_assert(std::is_same_v<decltype(&ShowTorb11UniFormD), melvorn::torb::ShowTorb11UniFormDFn>);
     if (!request || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return torb::kFallito;
+    melvorn::traduzioni::assicuraQtItaliano();
     const QString fallita = QStringLiteral("Stampa non riuscita:\r\n");
     std::int32_t esito = torb::kFallito;
     try {

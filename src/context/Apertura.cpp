@@ -5,6 +5,7 @@
 #include "context/TabXForm.h"
 #include "context/FinestraFunzione.h"
 #include "platform/FormatSettings.h"
+#include "platform/TraduzioniQt.h"
 
 #include <QApplication>
 
@@ -39,6 +40,7 @@ std::int32_t EseguiEntryPoint(std::int32_t UserNum, std::int32_t IdFinestra, Cre
         qWarning("melvorn: the host has no QApplication; no window can open");
         return 0;
     }
+    traduzioni::assicuraQtItaliano();
     const QString fallita = QStringLiteral("Impossibile aprire la finestra:\r\n");
     try {
         ApriFinestraFunzione(UserNum, IdFinestra, Crea);

@@ -1,5 +1,7 @@
 #include "platform/Messages.h"
 
+#include "platform/TraduzioniQt.h"
+
 #include <QMessageBox>
 
 namespace melvorn::messages {
@@ -23,6 +25,8 @@ class MessageBoxSink final : public MessageSink
 public:
     bool present(const Message &m) override
     {
+        // "Sì" and "No" also on a box that no entry point's window asks.
+        traduzioni::assicuraQtItaliano();
         QMessageBox box(icon(m.kind), m.caption, displayText(m.text), buttons(m.kind), m.parent);
         switch (m.kind) {
         case Kind::Confirmation:

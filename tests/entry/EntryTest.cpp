@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QBrush>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -439,6 +442,36 @@ TEST_F(EntryTest, TheAttendanceGridsStampaOpensThePreviewOfItsTable)
     EXPECT_EQ(titolo, QStringLiteral("Stampa ZEMDIP_PRESENZE"));
     EXPECT_EQ(QDir(host.path() + QStringLiteral("/bin/Report")).entryList({QStringLiteral("StKVTGrid_*")}, QDir::Files),
               QStringList());
+    closeAndFree(windows()[0]);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? Box{} : boxes[0]);
+}
+
+// Qt's own dialogs that a window of the library opens read Italian, though
+// the tests run with LANG=C and the host installed no translation: the
+// report chooser of the table labels.
+TEST_F(EntryTest, QtsOwnDialogsReadItalian)
+{
+    const auto env = prepare();
+    EXPECT_EQ(export_("ShowZemLabelTermFormX")(demo::kDemoUser, 1), 0);
+    ASSERT_EQ(windows().size(), 1);
+    watcher.stop();
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto text = [](const QAbstractButton *b) { return b ? b->text().remove(QLatin1Char('&')) : QString(); };
+        for (const char *name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            shown << dialog->findChild<QLabel *>(QLatin1String(name))->text().remove(QLatin1Char('&'));
+        shown << dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText();
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        shown << text(buttons->button(QDialogButtonBox::Open)) << text(buttons->button(QDialogButtonBox::Cancel));
+        dialog->reject();
+    });
+    windows()[0]->findChild<QPushButton *>(QStringLiteral("ButtonReport"))->click();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Cerca in:"), QStringLiteral("Nome del file:"),
+                                  QStringLiteral("File di tipo:"), QStringLiteral("Tutti i file (*)"),
+                                  QStringLiteral("Apri"), QStringLiteral("Annulla")}));
     closeAndFree(windows()[0]);
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? Box{} : boxes[0]);
 }

@@ -37,13 +37,15 @@ TEST(QrEntryTest, GeneraEStampaOpensThePreviewOfTheDemoLabels)
     finestra->findChild<QSpinBox *>(QStringLiteral("SpinEditScala"))->setValue(2);
 
     // The user says Yes to the question and looks at the preview.
-    QStringList domande;
+    QStringList domande, pulsanti;
     QString titolo, pagina;
     QTimer utente;
     QObject::connect(&utente, &QTimer::timeout, [&] {
         QWidget *modale = QApplication::activeModalWidget();
         if (auto *box = qobject_cast<QMessageBox *>(modale)) {
             domande << box->text();
+            for (const QAbstractButton *b : {box->button(QMessageBox::Yes), box->button(QMessageBox::No)})
+                pulsanti << (b ? b->text().remove(QLatin1Char('&')) : QStringLiteral("<none>"));
             QAbstractButton *si = box->button(QMessageBox::Yes);
             (si ? si : box->button(QMessageBox::Ok))->click();
         } else if (modale && modale->objectName() == QLatin1String("AnteprimaForm")) {
@@ -57,6 +59,8 @@ TEST(QrEntryTest, GeneraEStampaOpensThePreviewOfTheDemoLabels)
     utente.stop();
 
     EXPECT_EQ(domande, QStringList{QStringLiteral("Avviare la generazione e la stampa di 12 files?")});
+    // The library's own message boxes: Qt's buttons in Italian, with LANG=C.
+    EXPECT_EQ(pulsanti, (QStringList{QStringLiteral("Sì"), QStringLiteral("No")}));
     EXPECT_EQ(titolo, QStringLiteral("Stampa QRCodes"));
     EXPECT_EQ(pagina, QStringLiteral("Pagina 1 di 2")); // 48 labels, 28 on a sheet
     EXPECT_TRUE(QFile::exists(host.path() + QStringLiteral("/qrcode/A12.jpg")));

@@ -3,8 +3,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
+
+#include <clocale>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +77,7 @@ struct Shown
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QStringList buttonTexts; // as read, without the "&" of the shortcut
     bool seen = false;
 };
 
@@ -84,31 +90,45 @@ void pressWhenShown(QMessageBox::StandardButton button, Shown &shown)
             pressWhenShown(button, shown);
             return;
         }
-        shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), true};
+        QStringList texts;
+        for (const QMessageBox::StandardButton b :
+             {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            if (QAbstractButton *shownButton = box->button(b))
+                texts << shownButton->text().remove(QLatin1Char('&'));
+        shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), texts, true};
         box->button(button)->click();
     });
 }
 
-TEST(MessageBoxes, ShowKindCaptionTextAndButtons)
+// The buttons read Italian whatever the system locale (the tests run with
+// LANG=C), and the locale stays as it was.
+TEST(MessageBoxes, ShowKindCaptionTextAndItalianButtons)
 {
     struct Case
     {
         Kind kind;
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
+        QStringList buttonTexts;
         QMessageBox::StandardButton press;
         bool expected;
     };
+    const QStringList ok{QStringLiteral("OK")};
+    const QStringList siNo{QStringLiteral("Sì"), QStringLiteral("No")};
+    const QStringList okAnnulla{QStringLiteral("OK"), QStringLiteral("Annulla")};
     const Case cases[] = {
-        {Kind::Information, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, false},
-        {Kind::Warning, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, false},
-        {Kind::Error, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, false},
-        {Kind::Confirmation, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, true},
-        {Kind::Confirmation, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, false},
-        {Kind::WarningYesNo, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, true},
-        {Kind::OkCancel, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, true},
-        {Kind::OkCancel, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, false},
+        {Kind::Information, QMessageBox::Information, QMessageBox::Ok, ok, QMessageBox::Ok, false},
+        {Kind::Warning, QMessageBox::Warning, QMessageBox::Ok, ok, QMessageBox::Ok, false},
+        {Kind::Error, QMessageBox::Critical, QMessageBox::Ok, ok, QMessageBox::Ok, false},
+        {Kind::Confirmation, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, siNo, QMessageBox::Yes, true},
+        {Kind::Confirmation, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, siNo, QMessageBox::No, false},
+        {Kind::WarningYesNo, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, siNo, QMessageBox::Yes, true},
+        {Kind::OkCancel, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, okAnnulla, QMessageBox::Ok, true},
+        {Kind::OkCancel, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, okAnnulla, QMessageBox::Cancel,
+         false},
     };
+    const QString locale = QLocale().name();
+    const std::string cLocale = std::setlocale(LC_ALL, nullptr);
     const QString text = QStringLiteral("Riga uno\r\nRiga due\rRiga tre");
     for (const Case &c : cases) {
         Shown shown;
@@ -127,10 +147,38 @@ TEST(MessageBoxes, ShowKindCaptionTextAndButtons)
         EXPECT_EQ(shown.text, QStringLiteral("Riga uno\nRiga due\nRiga tre"));
         EXPECT_EQ(shown.icon, c.icon);
         EXPECT_EQ(shown.buttons, c.buttons);
+        EXPECT_EQ(shown.buttonTexts, c.buttonTexts);
         if (isQuestion(c.kind)) {
             EXPECT_EQ(answer, c.expected);
         }
     }
+    EXPECT_EQ(QLocale().name(), locale);
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), cLocale);
+}
+
+// A host that gives Qt's texts a language of its own keeps it: the library
+// adds no translation over it.
+TEST(MessageBoxes, AHostsOwnTranslationOfQtIsKept)
+{
+    class Tedesco final : public QTranslator
+    {
+    public:
+        QString translate(const char *context, const char *source, const char *, int) const override
+        {
+            if (QLatin1String(context) != QLatin1String("QPlatformTheme"))
+                return {};
+            return QLatin1String(source) == QLatin1String("&Yes") ? QStringLiteral("&Ja")
+                 : QLatin1String(source) == QLatin1String("&No")  ? QStringLiteral("&Nein")
+                                                                   : QString();
+        }
+        bool isEmpty() const override { return false; }
+    } tedesco;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&tedesco));
+    Shown shown;
+    pressWhenShown(QMessageBox::No, shown);
+    EXPECT_FALSE(confirm(QStringLiteral("Avviare?")));
+    QCoreApplication::removeTranslator(&tedesco);
+    EXPECT_EQ(shown.buttonTexts, (QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")}));
 }
 
 } // namespace

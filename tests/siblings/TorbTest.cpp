@@ -591,7 +591,8 @@ TEST_F(TorbTest, ARequestItCannotServeGivesItsMessage)
     } casi[] = {
         {QStringLiteral("stampa tutto"), QStringLiteral("Richiesta di stampa non valida: manca l'elemento KVTForm")},
         {QStringLiteral("<?xml version=\"1.0\"?>\n<KVTForm><NomeReport>x</SQLStampa></KVTForm>"),
-         QStringLiteral("Richiesta di stampa non valida: riga 2: Opening and ending tag mismatch.")},
+         // the XML reader's own text, in Italian through Qt's translations
+         QStringLiteral("Richiesta di stampa non valida: riga 2: Apertura e chiusura del tag non corrispondenti.")},
         {QStringLiteral("<KVTForm><NomeReport>%1</NomeReport><SQLStampa>%2</SQLStampa></KVTForm>").arg(layout(), select),
          QStringLiteral("Richiesta di stampa non valida: serve AnteprimaDiretta oppure EditaReportDiretto")},
         {anteprima(layout(), QString()),
@@ -736,6 +737,18 @@ TEST(RichiestaTorb, XmlIsReadAsXmlAndHandMadeTextByItsTags)
     }
 }
 
+// The check of the designer over the layout a designer starts from, with
+// one piece of it replaced.
+QString verificaModificato(const QString &da, const QString &a)
+{
+    QString testo = ::torb::LayoutPredefinito();
+    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!testo.contains(da))
+        return QStringLiteral("<no %1 in the layout>").arg(da);
+    testo.replace(da, a);
+    return ::torb::VerificaLayout(testo).value_or(QStringLiteral("<readable>"));
+}
+
 TEST(LayoutEtichette, TheShippedLayoutAndTheFaultsNamedByLine)
 {
     ::torb::LayoutEtichette layout;
@@ -746,17 +759,13 @@ TEST(LayoutEtichette, TheShippedLayoutAndTheFaultsNamedByLine)
     EXPECT_EQ(layout.Colonne(), (QStringList{"IMMAGINE", "CODICE"}));
     EXPECT_EQ(::torb::VerificaLayout(::torb::LayoutPredefinito()), std::nullopt);
 
-    const QString base = ::torb::LayoutPredefinito();
     const struct
     {
         QString da, a;
         QString errore;
     } casi[] = {
-        {QStringLiteral("[Pagina]"), QStringLiteral("[Foglio]"), QStringLiteral("Riga 5: la sezione [Foglio] non è prevista")},
-        {QStringLiteral("Altezza=297"), QStringLiteral("Altezza=alta"),
-         QStringLiteral("Riga 7: Altezza=alta non è una misura valida in millimetri (deve essere maggiore di zero)")},
-        {QStringLiteral("MargineSuperiore=8,5"), QStringLiteral("MargineSuperiore=-1"),
-         QStringLiteral("Riga 15: MargineSuperiore=-1 non è una misura valida in millimetri")},
+        {QStringLiteral("[Pagina]"), QStringLiteral("[Foglio]"),
+         QStringLiteral("Riga 5: la sezione [Foglio] non è prevista")},
         {QStringLiteral("Colonne=4"), QStringLiteral("Colonne=5"),
          QStringLiteral("Riga 12: 5 etichette per riga con i margini occupano 255 mm, la pagina è larga 210 mm")},
         {QStringLiteral("Righe=7"), QStringLiteral("Righe=8"),
@@ -776,13 +785,50 @@ TEST(LayoutEtichette, TheShippedLayoutAndTheFaultsNamedByLine)
         {QStringLiteral("Alto=33,5"), QStringLiteral("Alto=35,1"),
          QStringLiteral("Riga 27: l'elemento [Elemento2] esce dall'etichetta (50 x 40 mm)")},
     };
-    for (const auto &c : casi) {
-        QString testo = base;
-        testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        ASSERT_TRUE(testo.contains(c.da)) << c.da.toStdString();
-        testo.replace(c.da, c.a);
-        EXPECT_EQ(::torb::VerificaLayout(testo).value_or(QStringLiteral("<readable>")), c.errore);
-    }
+    for (const auto &c : casi)
+        EXPECT_EQ(verificaModificato(c.da, c.a), c.errore);
+}
+
+// A refused number states what the key admits, in its own unit: points
+// for a font size, millimetres for a measure.
+TEST(LayoutEtichette, ARefusedNumberStatesItsRangeInTheKeysUnit)
+{
+    const QString punti = QStringLiteral("non è una dimensione del carattere valida: deve essere maggiore di 0 e al "
+                                         "massimo 10000 punti");
+    const QString positiva = QStringLiteral("non è una misura valida: deve essere maggiore di 0 e al massimo 10000 mm");
+    const QString margine = QStringLiteral("non è una misura valida: deve essere da 0 a 10000 mm");
+    const struct
+    {
+        QString da, a;
+        QString errore;
+    } casi[] = {
+        {QStringLiteral("Dimensione=10"), QStringLiteral("Dimensione=100000"),
+         QStringLiteral("Riga 35: Dimensione=100000 ") + punti},
+        {QStringLiteral("Dimensione=10"), QStringLiteral("Dimensione=0"),
+         QStringLiteral("Riga 35: Dimensione=0 ") + punti},
+        {QStringLiteral("Dimensione=10"), QStringLiteral("Dimensione=-8"),
+         QStringLiteral("Riga 35: Dimensione=-8 ") + punti},
+        {QStringLiteral("Dimensione=10"), QStringLiteral("Dimensione=dieci"),
+         QStringLiteral("Riga 35: Dimensione=dieci ") + punti},
+        {QStringLiteral("Dimensione=10"), QStringLiteral("Dimensione=10000"), QStringLiteral("<readable>")},
+        {QStringLiteral("Altezza=297"), QStringLiteral("Altezza=1e308"),
+         QStringLiteral("Riga 7: Altezza=1e308 ") + positiva},
+        {QStringLiteral("Altezza=297"), QStringLiteral("Altezza=10000,5"),
+         QStringLiteral("Riga 7: Altezza=10000,5 ") + positiva},
+        {QStringLiteral("Altezza=297"), QStringLiteral("Altezza=0"), QStringLiteral("Riga 7: Altezza=0 ") + positiva},
+        {QStringLiteral("Altezza=297"), QStringLiteral("Altezza=-1"), QStringLiteral("Riga 7: Altezza=-1 ") + positiva},
+        {QStringLiteral("Altezza=297"), QStringLiteral("Altezza=alta"),
+         QStringLiteral("Riga 7: Altezza=alta ") + positiva},
+        {QStringLiteral("Altezza=297"), QStringLiteral("Altezza=inf"),
+         QStringLiteral("Riga 7: Altezza=inf ") + positiva},
+        {QStringLiteral("MargineSuperiore=8,5"), QStringLiteral("MargineSuperiore=-1"),
+         QStringLiteral("Riga 15: MargineSuperiore=-1 ") + margine},
+        {QStringLiteral("MargineSuperiore=8,5"), QStringLiteral("MargineSuperiore=20000"),
+         QStringLiteral("Riga 15: MargineSuperiore=20000 ") + margine},
+        {QStringLiteral("MargineSuperiore=8,5"), QStringLiteral("MargineSuperiore=0"), QStringLiteral("<readable>")},
+    };
+    for (const auto &c : casi)
+        EXPECT_EQ(verificaModificato(c.da, c.a), c.errore);
 }
 
 TEST(LayoutEtichette, LabelsFillTheSheetsAndImagesKeepNoMorePixelsThanTheBoxNeeds)

@@ -7,6 +7,7 @@
 
 #include "entry/EntryPoints.h"
 #include "host/DemoData.h"
+#include "platform/TraduzioniQt.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -211,6 +212,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("melvorn-host"));
+    // Qt's own buttons and dialogs in Italian, as the suite's users read them.
+    melvorn::traduzioni::assicuraQtItaliano();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Opens a feature window of libmelvorn.so on a demo environment."));

@@ -61,43 +61,60 @@ QString EstraiCampo(const QString &S, quint8 N, const QString &Sep)
     return TogliSpazi(w);
 }
 
+namespace {
+
+// How many digits from i on, counted up to five: enough to refuse a longer run.
+qsizetype cifreDa(const QString &t, qsizetype i, qsizetype fine)
+{
+    qsizetype n = 0;
+    while (i + n < fine && n < 5 && t[i + n] >= QLatin1Char('0') && t[i + n] <= QLatin1Char('9'))
+        ++n;
+    return n;
+}
+
+// When the literal's contents [inizio, fine) are a whole date d/m/y (day and
+// month of one or two digits, year of two or four), day and month change places.
+void giraData(QString &t, qsizetype inizio, qsizetype fine)
+{
+    const QChar slash = QLatin1Char('/');
+    const qsizetype giorno = cifreDa(t, inizio, fine);
+    const qsizetype s = inizio + giorno;
+    if (giorno < 1 || giorno > 2 || s >= fine || t[s] != slash)
+        return;
+    const qsizetype mese = cifreDa(t, s + 1, fine);
+    const qsizetype m = s + 1 + mese;
+    if (mese < 1 || mese > 2 || m >= fine || t[m] != slash)
+        return;
+    const qsizetype anno = cifreDa(t, m + 1, fine);
+    if ((anno != 2 && anno != 4) || m + 1 + anno != fine)
+        return;
+    t.replace(inizio, m - inizio, t.mid(s + 1, mese) + slash + t.mid(inizio, giorno));
+}
+
+} // namespace
+
 QString ConvertiDateSQL(const QString &Testo)
 {
+    // Only whole literals are looked at, found as the engine finds them: an
+    // apostrophe opens one outside quoted names and other literals, and a
+    // doubled quote inside stands for itself. A typed value quoted by
+    // TestoSQL therefore stays one literal whatever slashes it holds.
     QString t = Testo;
-    const qsizetype len = t.size();
-    const QChar quote = QLatin1Char('\'');
-    const QChar slash = QLatin1Char('/');
-    // Indexes are 0-based: s = first slash, a = opening apostrophe,
-    // m = second slash, e = closing apostrophe.
-    qsizetype s = 0;
-    while (s < len) {
-        if (t[s] != slash) {
-            ++s;
+    qsizetype i = 0;
+    while (i < t.size()) {
+        const QChar q = t[i];
+        if (q != QLatin1Char('\'') && q != QLatin1Char('"')) {
+            ++i;
             continue;
         }
-        qsizetype a = -1;
-        if (s >= 2 && t[s - 2] == quote)
-            a = s - 2;
-        else if (s >= 3 && t[s - 3] == quote)
-            a = s - 3;
-        qsizetype e = -1;
-        if (a >= 0) {
-            for (int offset = 5; offset <= 8; ++offset) {
-                if (s + offset < len && t[s + offset] == quote) {
-                    e = s + offset;
-                    break;
-                }
-            }
-        }
-        const qsizetype m = e < 0 ? -1 : ((e - s) % 2 == 1 ? s + 2 : s + 3);
-        if (m < 0 || t[m] != slash) {
-            ++s;
-            continue;
-        }
-        const QString day = t.mid(a + 1, s - a - 1);
-        const QString month = t.mid(s + 1, m - s - 1);
-        t.replace(a + 1, m - a - 1, month + slash + day);
-        s = e + 1;
+        qsizetype j = i + 1;
+        while (j < t.size() && !(t[j] == q && !(j + 1 < t.size() && t[j + 1] == q)))
+            j += t[j] == q ? 2 : 1;
+        if (j >= t.size())
+            break; // never closed: no literal to rewrite
+        if (q == QLatin1Char('\''))
+            giraData(t, i + 1, j);
+        i = j + 1;
     }
     return t;
 }

@@ -25,9 +25,10 @@ QString ACapoInSpazi(const QString &S);
 QString EstraiCampo(const QString &S, quint8 N, const QString &Sep);
 
 // Testo with every day-first date literal ('d/m/y', day and month of one or
-// two characters, year of two or four) rewritten month-first ('m/d/y').
-// Every literal that lies wholly inside the text is converted, also one at
-// the very start or end of it.
+// two digits, year of two or four) rewritten month-first ('m/d/y'). Only a
+// literal that is a date as a whole is rewritten, literals found as the
+// engine reads them (quoted names and doubled quotes skipped), wherever it
+// stands in the text; nothing else changes.
 QString ConvertiDateSQL(const QString &Testo);
 
 // The digits of S in their order read as an integer; 0 when S has none (or

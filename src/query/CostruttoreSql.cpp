@@ -67,13 +67,19 @@ bool calcOExtract(const QString &condizione)
     return contieneParola(condizione, QLatin1StringView("CALC")) || contieneParola(condizione, QLatin1StringView("EXTRACT"));
 }
 
-// The first "(SET)" (any case) becomes the quoted name of the field "Set" of
-// the main table: the bare word is reserved.
+// The first "(SET)" (any case) outside quoted text becomes the quoted name
+// of the field "Set" of the main table: the bare word is reserved. Inside a
+// literal or a quoted name it is the user's text and stays.
 QString sostituisciSet(QString e)
 {
-    const qsizetype p = e.indexOf(QLatin1String("(SET)"), 0, Qt::CaseInsensitive);
-    if (p >= 0)
-        e.replace(p, 5, QStringLiteral("(XX.\"Set\")"));
+    const std::vector<bool> fuori = fuoriDaVirgolette(e);
+    const QLatin1StringView set("(SET)");
+    for (qsizetype p = e.indexOf(set, 0, Qt::CaseInsensitive); p >= 0; p = e.indexOf(set, p + 1, Qt::CaseInsensitive)) {
+        if (fuori[size_t(p)]) {
+            e.replace(p, set.size(), QStringLiteral("(XX.\"Set\")"));
+            break;
+        }
+    }
     return e;
 }
 

@@ -87,8 +87,24 @@ TEST(TextRoutinesTest, ConvertiDateSQL)
         {"X = '25/12'", "X = '25/12'"},
         {"X = '25-12-2024'", "X = '25-12-2024'"},
         {"X = '123/4/5678'", "X = '123/4/5678'"},
+        {"X = 'ab/cd/24'", "X = 'ab/cd/24'"},
+        {"X = ' 5/3/2024'", "X = ' 5/3/2024'"},
         {"", ""},
         {"/", "/"},
+        // Only whole literals: slashes between the apostrophes of two
+        // literals, or of doubled apostrophes inside one, are no date.
+        {"(N='x''/12/2024'' OR ''1''=''1')", "(N='x''/12/2024'' OR ''1''=''1')"},
+        {"(N='''/1/''')", "(N='''/1/''')"},
+        {"(N='a''b/c''d')", "(N='a''b/c''d')"},
+        {"(A='1'/2/'2024')", "(A='1'/2/'2024')"},
+        {"(N='''5/3/2024''')", "(N='''5/3/2024''')"},
+        {"(N='it''s' OR D='5/3/2024')", "(N='it''s' OR D='3/5/2024')"},
+        // an apostrophe inside a quoted name opens nothing
+        {"(\"it's\" = '5/3/2024')", "(\"it's\" = '3/5/2024')"},
+        {"(\"5/3/2024\" = 1)", "(\"5/3/2024\" = 1)"},
+        // a literal never closed is no literal
+        {"(N='5/3/2024", "(N='5/3/2024"},
+        {"(D='5/3/2024') OR N='x", "(D='3/5/2024') OR N='x"},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(ConvertiDateSQL(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;

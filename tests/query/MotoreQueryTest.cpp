@@ -206,6 +206,11 @@ const Caso kCasi[] = {
      {{1, "CODICE", 1, ""}, {2, "Set", 0, "(CALC ((set) * 10) AS DIECI)"}},
      {"SELECT", "XX.CODICE,", " ((XX.\"Set\") * 10) AS DIECI", "FROM ", "\"ORDINI\" XX "},
      {"1|10", "2|20", "3|30", "4|40", "5|50"}},
+    // Inside a literal "(set)" is text: the field is the one outside it.
+    {"TheFieldSetBesideTheTextSet",
+     {{1, "CODICE", 1, ""}, {2, "Set", 0, "(CALC ('(set)' || (set)) AS T)"}},
+     {"SELECT", "XX.CODICE,", " ('(set)' || (XX.\"Set\")) AS T", "FROM ", "\"ORDINI\" XX "},
+     {"1|(set)1", "2|(set)2", "3|(set)3", "4|(set)4", "5|(set)5"}},
     // A name that is no plain identifier is quoted wherever the engine writes it.
     {"ShownFieldWithALowerCaseName",
      {{1, "CODICE", 1, ""}, {2, "Set", 1, "2"}},

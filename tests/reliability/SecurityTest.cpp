@@ -42,6 +42,11 @@ const char *const kOstili[] = {
     "\" OR \"\"=\"",
     "a/*'*/b\r\n'--",
     "\\'; DROP TABLE BERSAGLIO",
+    // Slashes between apostrophes: a date rewriting that does not know where
+    // literals begin and end would take them for a date.
+    "x'/12/2024' OR '1'='1",
+    "'/1/'",
+    "a'b/c'd",
 };
 
 class SecurityTest : public DatabaseTest
@@ -168,12 +173,35 @@ TEST_F(SecurityTest, GridSearchTakesTheTypedTextAsALiteral)
     }
 }
 
-// The query window: a contains-match typed in a condition, the value of
-// F10 and the range of F6 on a text field.
+// The query window: a contains-match typed in a condition (text and memo),
+// the value of F10 and the range of F6 on a text field, each built into the
+// statement as the engine runs it: in WHERE, and in the ON of a join that
+// takes its conditions first.
 TEST_F(SecurityTest, QueryValuesAreLiterals)
 {
-    const query::InfoCampo testo{query::tipo::Stringa, 80};
-    const query::InfoCampo memo{query::tipo::Memo, 0};
+    const query::TCostruttoreSql costruttore(QStringLiteral("CLIENTI"), [](const QString &nome) {
+        return nome.endsWith(QLatin1String("NOTE")) ? query::InfoCampo{query::tipo::Memo, 0}
+                                                     : query::InfoCampo{query::tipo::Stringa, 80};
+    });
+    const auto esegui = [&](const std::vector<query::RigaCampo> &righe) {
+        QStringList codici = selectRows(db(), costruttore.Costruisci(righe).Righe.join(QLatin1Char('\n')) + QStringLiteral("\nORDER BY 1"),
+                                        QStringLiteral("NULL"));
+        codici.removeAll(QStringLiteral("NULL"));
+        return codici;
+    };
+    // The codes of the customers the condition on the field selects; the
+    // join of the table with itself must join the same ones.
+    const auto trovati = [&](const QString &campo, const std::function<QString(const QString &nome)> &condizione) {
+        const QStringList where = esegui({{1, QStringLiteral("CODICE"), 1, {}}, {2, campo, 0, condizione(campo)}});
+        const QString a = QStringLiteral("A.") + campo;
+        const QStringList on = esegui({{1, QStringLiteral("CODICE"), 0, {}},
+                                       {2, QStringLiteral("CLIENTI = A"), query::mostra::TestataLeft, QStringLiteral("P")},
+                                       {3, QStringLiteral("A.CODICE"), query::mostra::Collegamento, QStringLiteral("CODICE")},
+                                       {4, QStringLiteral("A.CODICE"), 1, {}},
+                                       {5, a, 0, condizione(a)}});
+        EXPECT_EQ(on, where) << campo.toStdString() << " in ON";
+        return where;
+    };
     for (const char *o : kOstili) {
         const QString v = QString::fromUtf8(o);
         SCOPED_TRACE(o);
@@ -182,18 +210,17 @@ TEST_F(SecurityTest, QueryValuesAreLiterals)
         const QStringList uguali = attesi(v, [&](const QString &n) { return n == v; });
         const QStringList contengono = attesi(v, [&](const QString &n) { return n.toUpper().contains(v.toUpper()); });
 
-        const QString xx = QStringLiteral("XX");
-        EXPECT_EQ(codici(QStringLiteral("WHERE ") + query::CondizioneContiene(QStringLiteral("NOME"), v, testo), xx),
-                  contengono);
-        EXPECT_EQ(codici(QStringLiteral("WHERE ") + query::CondizioneContiene(QStringLiteral("NOTE"), v, memo), xx),
-                  contengono);
-        EXPECT_EQ(codici(QStringLiteral("WHERE ") + query::CondizioneValore(QStringLiteral("NOME"), query::tipo::Stringa, v)),
+        const auto digitato = [&](const QString &) { return v; };
+        EXPECT_EQ(trovati(QStringLiteral("NOME"), digitato), contengono);
+        EXPECT_EQ(trovati(QStringLiteral("NOTE"), digitato), contengono);
+        EXPECT_EQ(trovati(QStringLiteral("NOME"),
+                          [&](const QString &n) { return query::CondizioneValore(n, query::tipo::Stringa, v); }),
                   uguali);
         query::ValoriRange range;
         range.DaValore = v;
         range.AValore = v;
-        EXPECT_EQ(codici(QStringLiteral("WHERE ")
-                         + *query::CondizioneRange(QStringLiteral("NOME"), query::tipo::Stringa, range)),
+        EXPECT_EQ(trovati(QStringLiteral("NOME"),
+                          [&](const QString &n) { return *query::CondizioneRange(n, query::tipo::Stringa, range); }),
                   uguali);
         EXPECT_EQ(stato(), prima);
     }

@@ -101,9 +101,14 @@ QVariant TRispostaModel::data(const QModelIndex &index, int role) const
 
 QVariant TRispostaModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= columnCount())
+    if (orientation != Qt::Horizontal || section >= columnCount())
         return {};
-    return Titolo(section);
+    // The title may be cut to the column's width; the tooltip names the field whole.
+    switch (role) {
+    case Qt::DisplayRole: return Titolo(section);
+    case Qt::ToolTipRole: return m_risposta.FieldName(section);
+    default: return {};
+    }
 }
 
 Qt::ItemFlags TRispostaModel::flags(const QModelIndex &index) const

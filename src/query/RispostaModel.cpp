@@ -2,7 +2,6 @@
 
 #include "dbutil/DbError.h"
 #include "dbutil/TextRoutines.h"
-#include "grid/IBQuery.h"
 #include "platform/Messages.h"
 #include "query/RispostaQuery.h"
 
@@ -126,7 +125,7 @@ void TRispostaModel::fetchMore(const QModelIndex &parent)
     if (!canFetchMore(parent))
         return;
     try {
-        m_risposta.CaricaRighe(TIBQuery::RighePerPagina);
+        m_risposta.CaricaRighe(TRispostaQuery::RighePerPagina);
     } catch (const db::DbError &e) {
         messages::error(QStringLiteral("Fallita lettura dati griglia:\r") + e.message(), {}, m_vista);
     }

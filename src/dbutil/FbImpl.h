@@ -64,4 +64,30 @@ struct Statement::Impl
     std::vector<unsigned char> outBuf;
 };
 
+// The bytes a value of a fixed-size type takes in a message; 0 for texts
+// and types of no fixed size.
+inline unsigned fixedLength(unsigned type)
+{
+    switch (type) {
+    case SQL_SHORT: return 2;
+    case SQL_LONG:
+    case SQL_FLOAT:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME: return 4;
+    case SQL_INT64:
+    case SQL_DOUBLE:
+    case SQL_TIMESTAMP:
+    case SQL_BLOB:
+    case SQL_QUAD: return 8;
+    case SQL_BOOLEAN: return 1;
+    default: return 0;
+    }
+}
+
+// A column's value from its data in a fetched message (not NULL): numbers,
+// dates, times and booleans; NULL for a type that has no Value.
+Value fixedValue(const ColumnInfo &c, const unsigned char *p);
+// A text or blob column's value from its bytes (a CHAR's with its padding).
+Value bytesValue(const ColumnInfo &c, const char *data, qsizetype size);
+
 } // namespace melvorn::db

@@ -348,24 +348,6 @@ namespace {
 
 using Slot = Statement::Impl::Slot;
 
-unsigned fixedLength(unsigned type)
-{
-    switch (type) {
-    case SQL_SHORT: return 2;
-    case SQL_LONG:
-    case SQL_FLOAT:
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME: return 4;
-    case SQL_INT64:
-    case SQL_DOUBLE:
-    case SQL_TIMESTAMP:
-    case SQL_BLOB:
-    case SQL_QUAD: return 8;
-    case SQL_BOOLEAN: return 1;
-    default: return 0;
-    }
-}
-
 QByteArray textBytes(const Value &v, unsigned charSet)
 {
     if (v.type() == Value::Type::Bytes)
@@ -600,6 +582,33 @@ std::int64_t Statement::rowsAffected()
     const ISC_UINT64 n = m_impl->stmt->getAffectedRecords(&st);
     st.check("affected records");
     return std::int64_t(n);
+}
+
+int fetchRows(Statement &cursor, int max, bool &ended, const std::function<void()> &keep,
+              const std::function<void(int)> &announce)
+{
+    int read = 0;
+    try {
+        while (read < max) {
+            if (!cursor.fetch()) {
+                ended = true;
+                break;
+            }
+            keep();
+            ++read;
+        }
+    } catch (const DbError &) {
+        ended = true;
+        cursor.close();
+        if (read > 0)
+            announce(read);
+        throw;
+    }
+    if (ended)
+        cursor.close();
+    if (read > 0)
+        announce(read);
+    return read;
 }
 
 // ---------------------------------------------------------------- columns
@@ -838,31 +847,46 @@ Value FieldRef::value() const
     if (r.null)
         return {};
     switch (r.info->sqlType) {
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-        if (r.info->scale == 0)
-            return Value(scaledInt(r));
-        return Value(Decimal{scaledInt(r), -r.info->scale});
-    case SQL_FLOAT: return Value(double(load<float>(r.p)));
-    case SQL_DOUBLE: return Value(load<double>(r.p));
-    case SQL_TEXT:
-    case SQL_VARYING:
-        if (r.info->charSet == kCharsetOctets)
-            return Value(textOf(r));
-        return Value(win1252::decode(textOf(r)));
-    case SQL_TYPE_DATE: return Value(asDate());
-    case SQL_TYPE_TIME: return Value(asTime());
-    case SQL_TIMESTAMP: return Value(asTimestamp());
-    case SQL_BOOLEAN: return Value(load<FB_BOOLEAN>(r.p) != FB_FALSE);
+    case SQL_TEXT: return bytesValue(*r.info, reinterpret_cast<const char *>(r.p), qsizetype(r.info->length));
+    case SQL_VARYING: return bytesValue(*r.info, reinterpret_cast<const char *>(r.p + 2), load<unsigned short>(r.p));
     case SQL_BLOB: {
         const QByteArray b = readBlob(*m_st, r.p);
-        if (r.info->subType == 1)
-            return Value(win1252::decode(b));
-        return Value(b);
+        return bytesValue(*r.info, b.constData(), b.size());
     }
+    default: return fixedValue(*r.info, r.p);
+    }
+}
+
+Value fixedValue(const ColumnInfo &c, const unsigned char *p)
+{
+    switch (c.sqlType) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        const std::int64_t n = scaledInt(Raw{&c, p, false});
+        if (c.scale == 0)
+            return Value(n);
+        return Value(Decimal{n, -c.scale});
+    }
+    case SQL_FLOAT: return Value(double(load<float>(p)));
+    case SQL_DOUBLE: return Value(load<double>(p));
+    case SQL_TYPE_DATE: return Value(QDate::fromJulianDay(load<ISC_DATE>(p) + kJulianOffset));
+    case SQL_TYPE_TIME: return Value(Time{load<ISC_TIME>(p)});
+    case SQL_TIMESTAMP: {
+        const auto ts = load<ISC_TIMESTAMP>(p);
+        return Value(Timestamp{QDate::fromJulianDay(ts.timestamp_date + kJulianOffset), Time{ts.timestamp_time}});
+    }
+    case SQL_BOOLEAN: return Value(load<FB_BOOLEAN>(p) != FB_FALSE);
     default: return {};
     }
+}
+
+Value bytesValue(const ColumnInfo &c, const char *data, qsizetype size)
+{
+    const bool bytes = c.sqlType == SQL_BLOB ? c.subType != 1 : c.charSet == kCharsetOctets;
+    if (bytes)
+        return Value(QByteArray(data, size));
+    return Value(win1252::decode(data, size));
 }
 
 QString FieldRef::displayText() const { return db::displayText(value()); }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -176,5 +177,12 @@ private:
     friend class Transaction;
     friend class Database;
 };
+
+// Reads a page of an open cursor: fetches up to `max` further rows, handing
+// each to `keep`, then tells `announce` how many came (when any), also when
+// the engine fails, whose error then passes on. At the cursor's end or a
+// failure the cursor is closed and `ended` set. Returns how many rows came.
+int fetchRows(Statement &cursor, int max, bool &ended, const std::function<void()> &keep,
+              const std::function<void(int)> &announce);
 
 } // namespace melvorn::db

@@ -122,22 +122,11 @@ int TIBQuery::CaricaRighe(int massimo)
         return 0;
     const size_t campi = m_campi.size();
     const size_t valoriPerPagina = size_t(RighePerPagina) * campi;
-    int lette = 0;
     // Rows land in the pages beyond m_righe, where nobody looks, and count
     // only once the grid has been told they are coming.
-    auto annuncia = [&] {
-        if (lette == 0)
-            return;
-        emit RigheInArrivo(m_righe, m_righe + lette - 1);
-        m_righe += lette;
-        emit RigheArrivate();
-    };
-    try {
-        while (lette < massimo) {
-            if (!m_cursore->fetch()) {
-                m_fine = true;
-                break;
-            }
+    return db::fetchRows(
+        *m_cursore, massimo, m_fine,
+        [&] {
             if (m_pagine.empty() || m_pagine.back().size() >= valoriPerPagina) {
                 m_pagine.emplace_back();
                 m_pagine.back().reserve(valoriPerPagina);
@@ -145,18 +134,12 @@ int TIBQuery::CaricaRighe(int massimo)
             std::vector<db::Value> &pagina = m_pagine.back();
             for (size_t c = 0; c < campi; ++c)
                 pagina.push_back(m_cursore->field(int(c)).value());
-            ++lette;
-        }
-    } catch (const db::DbError &) {
-        m_fine = true;
-        m_cursore->close();
-        annuncia();
-        throw;
-    }
-    if (m_fine)
-        m_cursore->close();
-    annuncia();
-    return lette;
+        },
+        [&](int lette) {
+            emit RigheInArrivo(m_righe, m_righe + lette - 1);
+            m_righe += lette;
+            emit RigheArrivate();
+        });
 }
 
 void TIBQuery::CaricaTutto() { CaricaRighe(std::numeric_limits<int>::max()); }

@@ -173,9 +173,13 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= columnCount())
+        if (orientation != Qt::Horizontal || section >= columnCount())
             return {};
         const QString nome = m_tabella.fieldDef(section).name;
+        if (role == Qt::ToolTipRole)
+            return nome;
+        if (role != Qt::DisplayRole)
+            return {};
         return nome.size() > Larghezza(section) ? nome.left(Larghezza(section)) : nome;
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override

@@ -2,7 +2,6 @@
 
 #include "dbutil/DbError.h"
 #include "dbutil/TextRoutines.h"
-#include "grid/IBQuery.h"
 #include "platform/Messages.h"
 #include "query/RispostaQuery.h"
 
@@ -101,9 +100,14 @@ QVariant TRispostaModel::data(const QModelIndex &index, int role) const
 
 QVariant TRispostaModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= columnCount())
+    if (orientation != Qt::Horizontal || section >= columnCount())
         return {};
-    return Titolo(section);
+    // The title may be cut to the column's width; the tooltip names the field whole.
+    switch (role) {
+    case Qt::DisplayRole: return Titolo(section);
+    case Qt::ToolTipRole: return m_risposta.FieldName(section);
+    default: return {};
+    }
 }
 
 Qt::ItemFlags TRispostaModel::flags(const QModelIndex &index) const
@@ -121,7 +125,7 @@ void TRispostaModel::fetchMore(const QModelIndex &parent)
     if (!canFetchMore(parent))
         return;
     try {
-        m_risposta.CaricaRighe(TIBQuery::RighePerPagina);
+        m_risposta.CaricaRighe(TRispostaQuery::RighePerPagina);
     } catch (const db::DbError &e) {
         messages::error(QStringLiteral("Fallita lettura dati griglia:\r") + e.message(), {}, m_vista);
     }

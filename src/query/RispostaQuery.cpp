@@ -2,12 +2,15 @@
 
 #include "dbutil/DbError.h"
 #include "dbutil/DbRoutines.h"
+#include "dbutil/Statement.h"
 #include "platform/Win1252.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <stdexcept>
 
 namespace melvorn::query {
 
@@ -109,42 +112,53 @@ QStringList StatementTabellaLocale(const QString &Nome)
     return {QStringLiteral("SELECT *"), QStringLiteral("FROM ") + db::NomeSQL(Nome)};
 }
 
-TRispostaQuery::TRispostaQuery(db::Database &Database, db::Transaction &Transaction, QObject *parent)
-    : QObject(parent), m_query(Database, Transaction)
+// The statements run in the transaction, on its database.
+TRispostaQuery::TRispostaQuery(db::Database &, db::Transaction &Transaction, QObject *parent)
+    : QObject(parent), m_tr(&Transaction)
 {
-    connect(&m_query, &TIBQuery::StrutturaInCambio, this, &TRispostaQuery::StrutturaInCambio);
-    connect(&m_query, &TIBQuery::StrutturaCambiata, this, &TRispostaQuery::StrutturaCambiata);
-    connect(&m_query, &TIBQuery::RigheInArrivo, this, &TRispostaQuery::RigheInArrivo);
-    connect(&m_query, &TIBQuery::RigheArrivate, this, &TRispostaQuery::RigheArrivate);
 }
 
-TRispostaQuery::~TRispostaQuery()
-{
-    // The query closes silently: whoever listened is going too.
-    disconnect(&m_query, nullptr, this, nullptr);
-}
+// The answer closes silently: whoever listened is going too.
+TRispostaQuery::~TRispostaQuery() = default;
 
 void TRispostaQuery::NuovoStatement(const QStringList &Righe)
 {
     Close();
     m_locale.reset();
     m_ordine.clear();
-    m_query.SQL = Righe;
+    m_sql = Righe;
 }
 
 void TRispostaQuery::Open()
 {
     if (Active())
         return;
-    if (m_locale)
+    if (m_locale) {
         ApriLocale();
-    else
-        m_query.Open();
+        return;
+    }
+    auto cursore = std::make_unique<db::Statement>(*m_tr);
+    cursore->setSql(m_sql);
+    cursore->execute();
+
+    emit StrutturaInCambio();
+    m_cursore = std::move(cursore);
+    m_righe.reset(m_cursore->columns());
+    m_righeAnnunciate = 0;
+    m_fine = false;
+    m_attiva = true;
+    emit StrutturaCambiata();
+    try {
+        CaricaRighe(RighePerPagina);
+    } catch (const db::DbError &) {
+        Svuota();
+        throw;
+    }
 }
 
 void TRispostaQuery::ApriLocale()
 {
-    const std::vector<Chiave> chiavi = ChiaviOrdinamento(m_query.SQL, int(m_locale->Colonne.size()));
+    const std::vector<Chiave> chiavi = ChiaviOrdinamento(m_sql, int(m_locale->Colonne.size()));
     const auto &righe = m_locale->Righe;
     std::vector<int> ordine(righe.size());
     std::iota(ordine.begin(), ordine.end(), 0);
@@ -188,13 +202,25 @@ void TRispostaQuery::Close()
         m_ordine.clear();
         emit StrutturaCambiata();
     }
-    m_query.Close();
+    if (m_attiva)
+        Svuota();
+}
+
+void TRispostaQuery::Svuota()
+{
+    emit StrutturaInCambio();
+    m_cursore.reset();
+    m_righe.reset({});
+    m_righeAnnunciate = 0;
+    m_fine = true;
+    m_attiva = false;
+    emit StrutturaCambiata();
 }
 
 void TRispostaQuery::MostraTabella(TabellaRisposta Tabella)
 {
     Close();
-    m_query.SQL = StatementTabellaLocale(Tabella.Nome);
+    m_sql = StatementTabellaLocale(Tabella.Nome);
     m_locale = std::move(Tabella);
     ApriLocale();
 }
@@ -220,48 +246,60 @@ int TRispostaQuery::FieldCount() const
 {
     if (m_locale)
         return m_localeAttiva ? int(m_locale->Colonne.size()) : 0;
-    return m_query.FieldCount();
+    return m_righe.columnCount();
 }
 
 QString TRispostaQuery::FieldName(int campo) const
 {
-    return m_locale ? m_locale->Colonne.at(size_t(campo)).Nome : m_query.FieldName(campo);
+    if (m_locale)
+        return m_locale->Colonne.at(size_t(campo)).Nome;
+    const db::ColumnInfo &c = m_righe.columns().at(size_t(campo));
+    return c.alias.isEmpty() ? c.name : c.alias;
 }
 
 db::FieldKind TRispostaQuery::FieldKind(int campo) const
 {
-    return m_locale ? m_locale->Colonne.at(size_t(campo)).Tipo : m_query.Field(campo).kind();
+    return m_locale ? m_locale->Colonne.at(size_t(campo)).Tipo : m_righe.columns().at(size_t(campo)).kind();
 }
 
 int TRispostaQuery::DisplayWidth(int campo) const
 {
-    return m_locale ? m_locale->Colonne.at(size_t(campo)).Larghezza : m_query.Field(campo).displayWidth();
+    return m_locale ? m_locale->Colonne.at(size_t(campo)).Larghezza
+                    : m_righe.columns().at(size_t(campo)).displayWidth();
 }
 
-int TRispostaQuery::Decimali(int campo) const { return m_locale ? 0 : -m_query.Field(campo).scale; }
+int TRispostaQuery::Decimali(int campo) const { return m_locale ? 0 : -m_righe.columns().at(size_t(campo)).scale; }
 
-int TRispostaQuery::RecordCount() const { return m_locale ? int(m_ordine.size()) : m_query.RecordCount(); }
+int TRispostaQuery::RecordCount() const { return m_locale ? int(m_ordine.size()) : m_righeAnnunciate; }
 
-bool TRispostaQuery::TuttoLetto() const { return m_locale || m_query.TuttoLetto(); }
+bool TRispostaQuery::TuttoLetto() const { return m_locale || !m_attiva || m_fine; }
 
-int TRispostaQuery::CaricaRighe(int massimo) { return m_locale ? 0 : m_query.CaricaRighe(massimo); }
-
-void TRispostaQuery::CaricaTutto()
+int TRispostaQuery::CaricaRighe(int massimo)
 {
-    if (!m_locale)
-        m_query.CaricaTutto();
+    if (TuttoLetto() || massimo <= 0)
+        return 0;
+    // Rows land in the store beyond the count, where nobody looks, and
+    // count only once the listeners have been told they are coming.
+    return db::fetchRows(
+        *m_cursore, massimo, m_fine, [this] { m_righe.append(*m_cursore); },
+        [this](int lette) {
+            emit RigheInArrivo(m_righeAnnunciate, m_righeAnnunciate + lette - 1);
+            m_righeAnnunciate += lette;
+            emit RigheArrivate();
+        });
 }
 
-const db::Value &TRispostaQuery::Valore(int riga, int campo) const
+void TRispostaQuery::CaricaTutto() { CaricaRighe(std::numeric_limits<int>::max()); }
+
+db::Value TRispostaQuery::Valore(int riga, int campo) const
 {
     if (m_locale)
         return m_locale->Righe.at(size_t(m_ordine.at(size_t(riga)))).at(size_t(campo));
-    return m_query.Valore(riga, campo);
+    if (riga < 0 || riga >= m_righeAnnunciate)
+        throw std::out_of_range("TRispostaQuery::Valore");
+    return m_righe.value(riga, campo);
 }
 
-QString TRispostaQuery::TestoCampo(int riga, int campo) const
-{
-    return m_locale ? db::displayText(Valore(riga, campo)) : m_query.TestoCampo(riga, campo);
-}
+QString TRispostaQuery::TestoCampo(int riga, int campo) const { return db::displayText(Valore(riga, campo)); }
 
 } // namespace melvorn::query

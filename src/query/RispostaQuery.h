@@ -2,13 +2,14 @@
 
 #include "dbutil/FieldKind.h"
 #include "dbutil/MemTable.h"
+#include "dbutil/RowStore.h"
 #include "dbutil/Value.h"
-#include "grid/IBQuery.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,7 +37,8 @@ struct TabellaRisposta
 };
 
 // The answer of the query window, TabRispTmp: the rows of the statement the
-// engine built, read in pages as the grid asks for them; or, in their place,
+// engine built, read in pages as the grid asks for them and kept packed (an
+// answer may be read whole: a million rows must fit); or, in their place,
 // the rows of a local table held in memory (the tables that running sums
 // and integer parts fill). Columns are addressed by their place in the
 // statement: two columns of one name stay two columns.
@@ -51,22 +53,25 @@ class TRispostaQuery final : public QObject
 {
     Q_OBJECT
 public:
+    // Rows read at a time: the first page at Open, each page the grid asks for.
+    static constexpr int RighePerPagina = 256;
+
     TRispostaQuery(db::Database &Database, db::Transaction &Transaction, QObject *parent = nullptr);
     ~TRispostaQuery() override;
 
     // The statement, one piece per line; used at the next Open.
-    QStringList &SQL() { return m_query.SQL; }
-    const QStringList &SQL() const { return m_query.SQL; }
+    QStringList &SQL() { return m_sql; }
+    const QStringList &SQL() const { return m_sql; }
     // A statement of the database in place of whatever the answer showed.
     void NuovoStatement(const QStringList &Righe);
-    db::Transaction &Transaction() const { return m_query.Transaction(); }
+    db::Transaction &Transaction() const { return *m_tr; }
 
     // Runs the statement and reads its first page. Throws db::DbError when
     // the statement fails (or its sort lines do not fit a local table); the
     // answer then stays closed.
     void Open();
     void Close();
-    bool Active() const { return m_localeAttiva || m_query.Active(); }
+    bool Active() const { return m_localeAttiva || m_attiva; }
 
     // Shows the table's rows in place of the statement's, and opens.
     void MostraTabella(TabellaRisposta Tabella);
@@ -90,7 +95,8 @@ public:
     int CaricaRighe(int massimo);
     void CaricaTutto();
 
-    const db::Value &Valore(int riga, int campo) const;
+    // Throws std::out_of_range for a row not read or a column not there.
+    db::Value Valore(int riga, int campo) const;
     QString TestoCampo(int riga, int campo) const;
 
 signals:
@@ -101,8 +107,17 @@ signals:
 
 private:
     void ApriLocale();
+    void Svuota();
 
-    TIBQuery m_query;
+    db::Transaction *m_tr;
+    QStringList m_sql;
+    // The statement's answer: its cursor while rows remain, its rows.
+    std::unique_ptr<db::Statement> m_cursore;
+    db::RowStore m_righe;
+    int m_righeAnnunciate = 0; // the rows the listeners know of
+    bool m_attiva = false;
+    bool m_fine = true;
+
     std::optional<TabellaRisposta> m_locale;
     bool m_localeAttiva = false;
     // The local rows in the order shown: indexes into m_locale->Righe.

@@ -3,6 +3,7 @@
 #include "query/MotoreQuery.h"
 
 #include "dbutil/DbError.h"
+#include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "platform/MessageRecorder.h"
 #include "query/ListaCampi.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace melvorn::test {
 namespace {
@@ -493,6 +495,57 @@ TEST(MotoreQueryNomi, TheLongestNameAndANameWithQuotes)
     }
     tr.rollback();
     EXPECT_EQ(selectRows(tmp.db(), QStringLiteral("SELECT * FROM STRANI"), QStringLiteral("NULL")), tabella);
+}
+
+// The answer read in pages, then whole, keeps every value as the statement
+// gave it, on both sides of each page's edge; its texts are the values'.
+TEST(RispostaQueryPagine, EveryValueAsTheStatementGaveIt)
+{
+    TempDatabase tmp;
+    tmp.exec({QStringLiteral("CREATE TABLE RIGHE (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(30), N NUMERIC(12,3), "
+                             "TS TIMESTAMP, M BLOB SUB_TYPE TEXT)"),
+              QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 600) DO BEGIN "
+                             "INSERT INTO RIGHE VALUES (:I, IIF(MOD(:I, 5) = 0, NULL, IIF(MOD(:I, 5) = 1, '', "
+                             "'Città ' || :I || ' €')), IIF(MOD(:I, 7) = 0, NULL, :I * 1.125), "
+                             "DATEADD(:I HOUR TO TIMESTAMP '2024-01-01 00:00:00'), "
+                             "IIF(MOD(:I, 3) = 0, NULL, RPAD('', :I, 'memo è '))); I = I + 1; END END")});
+    const QStringList sql{QStringLiteral("SELECT ID, T, N, TS, M"), QStringLiteral("FROM RIGHE ORDER BY ID")};
+    db::Transaction tr(tmp.db(), db::kConcurrencyNowait);
+    TRispostaQuery risposta(tmp.db(), tr);
+    risposta.NuovoStatement(sql);
+    risposta.Open();
+    ASSERT_EQ(risposta.RecordCount(), TRispostaQuery::RighePerPagina);
+    EXPECT_FALSE(risposta.TuttoLetto());
+    EXPECT_THROW(risposta.Valore(256, 0), std::out_of_range);
+    EXPECT_EQ(risposta.CaricaRighe(TRispostaQuery::RighePerPagina), 256);
+    risposta.CaricaTutto();
+    ASSERT_EQ(risposta.RecordCount(), 600);
+    EXPECT_TRUE(risposta.TuttoLetto());
+    EXPECT_EQ(risposta.Decimali(2), 3);
+
+    db::Statement st(tr, sql);
+    st.execute();
+    int r = 0;
+    for (; st.fetch(); ++r)
+        for (int c = 0; c < st.columnCount(); ++c) {
+            ASSERT_EQ(risposta.Valore(r, c), st.field(c).value()) << r << " " << c;
+            ASSERT_EQ(risposta.TestoCampo(r, c), st.field(c).displayText()) << r << " " << c;
+        }
+    EXPECT_EQ(r, 600);
+    const auto riga = [&](int r) {
+        QStringList celle;
+        for (int c = 0; c < 4; ++c)
+            celle << risposta.TestoCampo(r, c);
+        return celle.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(riga(239), QStringLiteral("240||270|11/01/2024"));
+    EXPECT_EQ(riga(255), QStringLiteral("256||288|11/01/2024 16:00:00"));
+    EXPECT_EQ(riga(256), QStringLiteral("257|Città 257 €|289,125|11/01/2024 17:00:00"));
+    EXPECT_EQ(risposta.TestoCampo(511, 4).size(), 512);
+
+    risposta.Close();
+    EXPECT_EQ(risposta.RecordCount(), 0);
+    EXPECT_EQ(risposta.FieldCount(), 0);
 }
 
 TEST_F(MotoreQueryTest, RowsAreAddedAndHeadersChangedOnlyWhileLoading)

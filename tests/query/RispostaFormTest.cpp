@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -433,6 +435,43 @@ TEST_F(RispostaFormTest, GroupedDigitsInTheCellsAndTheOneRecordView)
                 EXPECT_TRUE(figlio<QWidget>(f, visibile)->isVisible()) << visibile;
             EXPECT_TRUE(figlio<QWidget>(f, "ButtonSomma")->isEnabled());
             EXPECT_FALSE(figlio<QWidget>(f, "ButtonChiudi2")->isVisible());
+        },
+        tutti());
+    EXPECT_TRUE(aperta);
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
+// The tooltip the user gets over a column's title.
+QString suggerimento(QTableView *g, int colonna)
+{
+    QHeaderView *h = g->horizontalHeader();
+    const QPoint p(h->sectionViewportPosition(colonna) + h->sectionSize(colonna) / 2, h->height() / 2);
+    QToolTip::hideText();
+    QHelpEvent evento(QEvent::ToolTip, p, h->viewport()->mapToGlobal(p));
+    QApplication::sendEvent(h->viewport(), &evento);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(RispostaFormTest, TitlesKeepTheDisplayWidthAndShowTheWholeNameAsTooltip)
+{
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            QTableView *g = risposta(f);
+            EXPECT_EQ(titoli(g), (QStringList{"ID", "S", "G", "F", "N", "DT", "T", "TS", "DESCR", "M", "B", "L"}));
+            QStringList suggerimenti;
+            for (int c = 0; c < g->model()->columnCount(); ++c) {
+                g->scrollTo(g->model()->index(0, c));
+                suggerimenti << suggerimento(g, c);
+            }
+            EXPECT_EQ(suggerimenti, (QStringList{"ID", "S", "G", "F", "N", "DT", "T", "TS", "DESCRIZIONE_LUNGA", "M",
+                                                 "B", "L"}));
+            // The one-record view's titles too.
+            tastoRisposta(f, 0, 0, Qt::Key_F7);
+            ASSERT_TRUE(f.VistaRecordSingolo());
+            EXPECT_EQ(suggerimento(g, 0), QStringLiteral("NomeCampo"));
+            EXPECT_EQ(suggerimento(g, 1), QStringLiteral("Dato"));
+            QToolTip::hideText();
         },
         tutti());
     EXPECT_TRUE(aperta);

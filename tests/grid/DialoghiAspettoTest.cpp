@@ -251,6 +251,36 @@ TEST_F(LayoutDialogs, OnlyChiudiStoresTheEditedCaptionsColoursAndVisibility)
     EXPECT_EQ(recorder.messages(), std::vector<RecordedMessage>{});
 }
 
+// A caption the database cannot hold would be stored and shown with "?":
+// it is refused naming the column, and the row keeps its caption.
+TEST_F(LayoutDialogs, ACaptionOutsideTheCodePageIsRefusedNamingTheColumn)
+{
+    auto f = aperta();
+    f->riapri();
+    const Rows prima = aspetto();
+    QStringList righe;
+    bool scritta = true;
+    {
+        Utente utente;
+        utente.poi("PKVTGridForm", [&](QWidget *d) {
+            QAbstractItemModel *m = figlio<QTableView>(d, "DBGrid1")->model();
+            // As the cell's editor hands it over (the test's key presses carry ASCII only).
+            scritta = m->setData(m->index(rigaDi(d, QStringLiteral("CODICE")), colonnaDi(d, "NOMECOLONNA")),
+                                 QStringLiteral("\u0416Cod"), Qt::EditRole);
+            righe = righeDialogo(d);
+            premi(d, "ButtonChiudi");
+        });
+        personalizza(*f->griglia);
+    }
+    EXPECT_FALSE(scritta);
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<RecordedMessage>{{Kind::Error, QStringLiteral("Errore"),
+                                             QStringLiteral("Operazione fallita\r\n\r\nIl campo \"NOMECOLONNA\" contiene "
+                                                            "caratteri che il database non pu\u00f2 memorizzare: \u0416")}}));
+    EXPECT_EQ(righe.value(1).section(QLatin1Char('|'), 0, 1), QStringLiteral("CODICE|CODICE"));
+    EXPECT_EQ(aspetto(), prima);
+}
+
 TEST_F(LayoutDialogs, ATitleBarCloseDropsTheEdits)
 {
     auto f = aperta();

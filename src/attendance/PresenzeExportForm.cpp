@@ -40,7 +40,8 @@ struct TPresenzeExportForm::Dati
 
     // Stores one setting; a failure is told, since the next export would
     // otherwise start from an older value without a word.
-    void ricorda(const char *chiave, const QString &valore, QWidget *finestra);
+    // Campo: the input as the window names it.
+    void ricorda(const char *chiave, const QString &valore, const QString &campo, QWidget *finestra);
 
     TTabXForm &tabX;
     QComboBox *comboAnno = nullptr;
@@ -50,10 +51,11 @@ struct TPresenzeExportForm::Dati
     std::unique_ptr<dialogs::TFrameDialog> overlay;
 };
 
-void TPresenzeExportForm::Dati::ricorda(const char *chiave, const QString &valore, QWidget *finestra)
+void TPresenzeExportForm::Dati::ricorda(const char *chiave, const QString &valore, const QString &campo,
+                                        QWidget *finestra)
 {
     const QString nome = QString::fromLatin1(chiave);
-    if (tabX.SettaValoreTabX(nome, valore))
+    if (tabX.SettaValoreTabX(nome, valore, false, campo))
         return;
     messages::warning(QStringLiteral("L'export è stato eseguito, ma l'impostazione \"%1\" (%2) non è stata "
                                      "memorizzata per il prossimo export:\r\n%3")
@@ -183,8 +185,8 @@ TPresenzeExportForm::TPresenzeExportForm(TTabXForm &TabX, const TAnnoMese &Perio
             messages::error(fallita(*errore), {}, this);
             return;
         }
-        d->ricorda(ChiaveCodiceDitta, esporta->CodiceDitta(), this);
-        d->ricorda(ChiaveDirectory, esporta->Directory(), this);
+        d->ricorda(ChiaveCodiceDitta, esporta->CodiceDitta(), QStringLiteral("Codice ditta"), this);
+        d->ricorda(ChiaveDirectory, esporta->Directory(), QStringLiteral("Directory"), this);
         messages::information(QStringLiteral("Operazione completata"), {}, this);
         accept();
     });

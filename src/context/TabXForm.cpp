@@ -223,6 +223,10 @@ bool TTabXForm::ScriviParametroQuorvel(const QString &Intestazione, const QStrin
             esegui(TransazioneUser, sql, parametri);
             guard.commit();
             return true;
+        } catch (const db::TestoNonMemorizzabile &e) {
+            // Only the value is typed; the user knows it by the parameter's name.
+            messages::error(db::TestoNonMemorizzabile::frase(Parametro, e.caratteri()));
+            return false;
         } catch (const db::DbError &e) {
             qWarning("melvorn: %s", e.what());
             messages::error(errore);
@@ -323,7 +327,7 @@ QString TTabXForm::ValoreTabX(const QString &Nome, bool PerUtente)
     return st.field(0).asString();
 }
 
-bool TTabXForm::SettaValoreTabX(const QString &Nome, const QString &Testo, bool PerUtente)
+bool TTabXForm::SettaValoreTabX(const QString &Nome, const QString &Testo, bool PerUtente, const QString &Campo)
 {
     QStringList condizione{QStringLiteral("WHERE (NOME=:NOME)")};
     if (PerUtente)
@@ -364,6 +368,7 @@ bool TTabXForm::SettaValoreTabX(const QString &Nome, const QString &Testo, bool 
             scrivi.param(QStringLiteral("UTENTE")) = PerUtente ? db::Value(NumUser) : db::Value();
         }
         scrivi.param(QStringLiteral("NOME")) = Nome;
+        scrivi.nominaCampo(QStringLiteral("TESTO"), Campo.isEmpty() ? Nome : Campo);
         scrivi.execute();
         IBTransaction1.commitRetaining();
         m_ErroreTabX.clear();

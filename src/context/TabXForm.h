@@ -61,9 +61,11 @@ public:
     // the engine's reason then in ErroreTabX. A write that conflicts with
     // another user's (a row he holds, or stored after IBTransaction1 began)
     // ends IBTransaction1, so that a new attempt starts from what is stored
-    // now.
+    // now. A text the database cannot hold is not stored; the reason names
+    // Campo (the input the user typed it in), or Nome when none is given.
     QString ValoreTabX(const QString &Nome, bool PerUtente = false);
-    bool SettaValoreTabX(const QString &Nome, const QString &Testo, bool PerUtente = false);
+    bool SettaValoreTabX(const QString &Nome, const QString &Testo, bool PerUtente = false,
+                         const QString &Campo = {});
     const QString &ErroreTabX() const { return m_ErroreTabX; }
 
     // Writes the window's id into the host's window log row IdFinestra.

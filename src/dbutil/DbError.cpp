@@ -14,6 +14,17 @@ DbError::DbError(QString call, QString message, std::vector<std::intptr_t> statu
 {
 }
 
+TestoNonMemorizzabile::TestoNonMemorizzabile(const QString &campo, const QString &caratteri)
+    : DbError(QStringLiteral("execute"), frase(campo, caratteri)), m_campo(campo), m_caratteri(caratteri)
+{
+}
+
+QString TestoNonMemorizzabile::frase(const QString &campo, const QString &caratteri)
+{
+    return QStringLiteral("Il campo \"%1\" contiene caratteri che il database non può memorizzare: %2")
+        .arg(campo, caratteri);
+}
+
 namespace {
 
 // "Sequence ... already exists" (isc_dyn_dup_generator, absent from the client header).

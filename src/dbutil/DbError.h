@@ -45,4 +45,23 @@ private:
     bool m_fileMissing = false;
 };
 
+// A text the connection's code page (Windows-1252) cannot hold, refused
+// before a statement that writes sends it: stored, it would read back with
+// "?" in place of those characters. message() names the field.
+class TestoNonMemorizzabile : public DbError
+{
+public:
+    TestoNonMemorizzabile(const QString &campo, const QString &caratteri);
+
+    const QString &campo() const { return m_campo; }         // as the user knows it
+    const QString &caratteri() const { return m_caratteri; } // each once
+
+    // "Il campo "<campo>" contiene caratteri che il database non può memorizzare: <caratteri>"
+    static QString frase(const QString &campo, const QString &caratteri);
+
+private:
+    QString m_campo;
+    QString m_caratteri;
+};
+
 } // namespace melvorn::db

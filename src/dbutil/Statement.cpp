@@ -338,6 +338,8 @@ void Statement::clearParams()
         p.value = Value();
 }
 
+void Statement::nominaCampo(const QString &param, const QString &campo) { m_nomiCampi.insert(param.toUpper(), campo); }
+
 const QString &ParamRef::name() const { return m_st->m_impl->params[size_t(m_index)].name; }
 const Value &ParamRef::value() const { return m_st->m_impl->params[size_t(m_index)].value; }
 void ParamRef::set(const Value &v) { m_st->m_impl->params[size_t(m_index)].value = v; }
@@ -355,6 +357,22 @@ QByteArray textBytes(const Value &v, unsigned charSet)
     if (charSet == kCharsetOctets)
         return v.toString().toUtf8();
     return win1252::encode(v.toString());
+}
+
+// Whether a value's text reaches the engine through the code page.
+bool perCodePage(const Value &v, const Slot &s)
+{
+    if (v.type() != Value::Type::String)
+        return false;
+    if (s.type == SQL_VARYING)
+        return s.charSet != kCharsetOctets;
+    return s.type == SQL_BLOB && s.subType == 1 && s.charSet != kCharsetOctets;
+}
+
+bool scrive(unsigned type)
+{
+    return type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update || type == isc_info_sql_stmt_delete
+           || type == isc_info_sql_stmt_exec_procedure;
 }
 
 // How a value goes to the engine at one position, given what the engine
@@ -421,8 +439,15 @@ void Statement::execute()
     const size_t nIn = d.paramInfo.size();
     std::vector<Slot> wanted(nIn);
     for (size_t pos = 0; pos < nIn; ++pos) {
-        const Value &v = d.params[size_t(d.paramOfPosition[pos])].value;
-        wanted[pos] = slotFor(v, d.paramInfo[pos], d.inSlots.size() == nIn ? &d.inSlots[pos] : nullptr);
+        const Impl::Param &p = d.params[size_t(d.paramOfPosition[pos])];
+        wanted[pos] = slotFor(p.value, d.paramInfo[pos], d.inSlots.size() == nIn ? &d.inSlots[pos] : nullptr);
+        if (scrive(d.type) && perCodePage(p.value, wanted[pos])) {
+            const QString fuori = win1252::unencodable(p.value.toString());
+            if (!fuori.isEmpty()) {
+                const QString nome = p.name.isEmpty() ? QStringLiteral("valore %1").arg(pos + 1) : p.name;
+                throw TestoNonMemorizzabile(m_nomiCampi.value(p.name, nome), fuori);
+            }
+        }
     }
     if (nIn && (wanted != d.inSlots || !d.inMeta)) {
         Firebird::IMetadataBuilder *b = d.inDescribed->getBuilder(&st);

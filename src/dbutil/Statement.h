@@ -3,6 +3,7 @@
 #include "dbutil/FieldKind.h"
 #include "dbutil/Value.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -140,8 +141,14 @@ public:
     ParamRef param(int index);
     const ColumnInfo &paramInfo(int index);
     void clearParams();
+    // The name the user knows a parameter's value by (an input's caption),
+    // for the refusal below; without one the parameter's own name is used.
+    void nominaCampo(const QString &param, const QString &campo);
 
     // A select opens its cursor (before the first row); anything else runs.
+    // A statement that writes (insert, update, delete, procedure) refuses a
+    // text the code page cannot hold with TestoNonMemorizzabile, before
+    // anything is sent: stored, it would read back changed.
     void execute();
     // Next row of the open cursor; false at the end (the cursor stays open until close()).
     bool fetch();
@@ -170,6 +177,7 @@ private:
     QString m_sql;
     bool m_parse = true;
     bool m_eof = true;
+    QHash<QString, QString> m_nomiCampi; // by upper-cased parameter name
     std::unique_ptr<Impl> m_impl;
 
     friend class ParamRef;

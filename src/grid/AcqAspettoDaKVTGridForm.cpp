@@ -45,10 +45,13 @@ TAcqAspettoDaKVTGridForm::TAcqAspettoDaKVTGridForm(QWidget *parent)
     layout->addLayout(pulsanti);
 
     connect(ButtonConferma, &QPushButton::clicked, this, [this] {
-        if (!NumeroUtente()) {
+        const std::optional<int> utente = NumeroUtente();
+        if (!utente) {
             messages::warning(QStringLiteral("E' necessario inserire l'id utente"), {}, this);
             return;
         }
+        if (Conferma && !Conferma(*utente))
+            return;
         accept();
     });
     connect(ButtonAnnulla, &QPushButton::clicked, this, &QDialog::reject);

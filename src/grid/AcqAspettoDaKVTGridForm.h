@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -24,6 +25,9 @@ public:
     QString UtenteScelto() const;
     // The chosen user's number; empty when the text is none.
     std::optional<int> NumeroUtente() const;
+
+    // Runs on "Conferma" with the chosen number; false keeps the dialog open.
+    std::function<bool(int Utente)> Conferma;
 
     QLabel *Label1;
     QComboBox *ComboUtente;

@@ -169,7 +169,7 @@ public:
     // dialog's options go and the default layout comes back.
     void AzzeraAspetto();
     // "Acq. aspetto da": the layout of another user of the grid replaces
-    // the own, in one transaction.
+    // the own, in one transaction; a user without one changes nothing.
     void AcquisisciAspettoDa();
 
 signals:
@@ -245,9 +245,11 @@ private:
     // SalvaAspetto and CaricaAspetto for a command: a failure is shown.
     bool SalvaAspettoOMostra();
     void CaricaAspettoOMostra();
-    // The own layout := the user Da's, in one transaction; false (shown)
-    // when the database refused either step.
-    bool CopiaAspetto(db::Database &Database, int Da);
+    // The own layout := the user Da's, in one transaction: nothing changes
+    // when Da has no layout of the grid, or (shown) when the database
+    // refused a step.
+    enum class EsitoCopia { Copiata, NessunAspetto, Fallita };
+    EsitoCopia CopiaAspetto(db::Database &Database, int Da);
     void RicaricaPersonalizza();
 
     TKVTGridModel *m_Modello;

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace melvorn {
 
@@ -806,18 +807,27 @@ void TKVTGrid::AcquisisciAspettoDa()
     TAcqAspettoDaKVTGridForm scelta(this);
     scelta.setFont(font());
     scelta.ComboUtente->addItems(utenti);
-    if (scelta.exec() != QDialog::Accepted)
+    // The copy runs on "Conferma": a user without a layout of this grid is
+    // told, and the dialog stays open with the number typed.
+    std::optional<EsitoCopia> esito;
+    scelta.Conferma = [&](int Da) {
+        // Copying the own layout onto itself would only delete it.
+        if (Da == Utente)
+            return true;
+        {
+            Alzato azzeramento(AzzeramentoInCorso);
+            esito = CopiaAspetto(*d, Da);
+        }
+        if (*esito != EsitoCopia::NessunAspetto)
+            return true;
+        messages::warning(QStringLiteral("L'utente %1 non ha un aspetto di questa griglia da acquisire").arg(Da), {},
+                          &scelta);
+        return false;
+    };
+    if (scelta.exec() != QDialog::Accepted || !esito || *esito == EsitoCopia::NessunAspetto)
         return;
-    const std::optional<int> da = scelta.NumeroUtente();
-    // Copying the own layout onto itself would only delete it.
-    if (!da || *da == Utente)
-        return;
-
-    Alzato azzeramento(AzzeramentoInCorso);
-    // The dialog's edits of the rows about to go would hold them locked.
-    if (m_FormPersonalizza)
-        m_FormPersonalizza->AnnullaModifiche();
-    if (CopiaAspetto(*d, *da)) {
+    if (*esito == EsitoCopia::Copiata) {
+        Alzato azzeramento(AzzeramentoInCorso);
         try {
             RiapriDatiAspetto();
         } catch (const db::DbError &e) {
@@ -827,15 +837,34 @@ void TKVTGrid::AcquisisciAspettoDa()
     RicaricaPersonalizza();
 }
 
-bool TKVTGrid::CopiaAspetto(db::Database &Database, int Da)
+TKVTGrid::EsitoCopia TKVTGrid::CopiaAspetto(db::Database &Database, int Da)
 {
     const QString tabella = TabellaAspettoGriglia;
     const QString progetto = QString::number(CodiceProgetto);
     const QString situazione = QString::number(SituazioneMemorizzata());
     const QString utente = QString::number(Utente);
-    // Delete and copy in one transaction: a failure of either leaves the own layout.
+    const QStringList righeDi = {QStringLiteral("FROM"), QStringLiteral("  ") + tabella, QStringLiteral("WHERE"),
+                                 QStringLiteral("  CODICEPROGETTO=") + progetto, QStringLiteral("  AND"),
+                                 QStringLiteral("  CODICESITUAZIONE=") + situazione, QStringLiteral("  AND"),
+                                 QStringLiteral("  CODICEUTENTE=:UTENTESCELTO")};
+    // Count, delete and copy in one snapshot: the copy brings the rows
+    // counted, and a failure of either step leaves the own layout.
     db::Transaction tr(Database, db::kConcurrencyNowait);
     db::TransactionGuard guardia(tr);
+    try {
+        db::Statement conta(tr, QStringList{QStringLiteral("SELECT COUNT(*)")} + righeDi);
+        conta.param(QStringLiteral("UTENTESCELTO")) = Da;
+        conta.execute();
+        conta.fetch();
+        if (conta.field(0).asInt64() == 0)
+            return EsitoCopia::NessunAspetto;
+    } catch (const db::DbError &e) {
+        MostraErrore(QStringLiteral("Fallito copia aspetto griglia:\r") + e.message());
+        return EsitoCopia::Fallita;
+    }
+    // The dialog's edits of the rows about to go would hold them locked.
+    if (m_FormPersonalizza)
+        m_FormPersonalizza->AnnullaModifiche();
     try {
         db::Statement cancella(tr, QStringList{QStringLiteral("DELETE FROM ") + tabella, QStringLiteral("WHERE"),
                                                QStringLiteral("  CODICEPROGETTO=") + progetto, QStringLiteral("  AND"),
@@ -844,7 +873,7 @@ bool TKVTGrid::CopiaAspetto(db::Database &Database, int Da)
         cancella.execute();
     } catch (const db::DbError &e) {
         MostraErrore(QStringLiteral("Fallito azzeramento aspetto griglia:\r") + e.message());
-        return false;
+        return EsitoCopia::Fallita;
     }
     try {
         db::Statement copia(tr, QStringList{
@@ -857,18 +886,15 @@ bool TKVTGrid::CopiaAspetto(db::Database &Database, int Da)
             QStringLiteral("  ") + utente + QStringLiteral(" AS CODICEUTENTE,"), QStringLiteral("  NOMECAMPO,"),
             QStringLiteral("  LARGHEZZA,"), QStringLiteral("  POSIZIONE,"), QStringLiteral("  NOMECOLONNA,"),
             QStringLiteral("  ORDINAMENTO,"), QStringLiteral("  VISIBILE,"), QStringLiteral("  COLORECOLONNA,"),
-            QStringLiteral("  ORIGINE"), QStringLiteral("FROM"), QStringLiteral("  ") + tabella,
-            QStringLiteral("WHERE"), QStringLiteral("  CODICEPROGETTO=") + progetto, QStringLiteral("  AND"),
-            QStringLiteral("  CODICESITUAZIONE=") + situazione, QStringLiteral("  AND"),
-            QStringLiteral("  CODICEUTENTE=:UTENTESCELTO")});
+            QStringLiteral("  ORIGINE")} + righeDi);
         copia.param(QStringLiteral("UTENTESCELTO")) = Da;
         copia.execute();
         guardia.commit();
     } catch (const db::DbError &e) {
         MostraErrore(QStringLiteral("Fallito copia aspetto griglia:\r") + e.message());
-        return false;
+        return EsitoCopia::Fallita;
     }
-    return true;
+    return EsitoCopia::Copiata;
 }
 
 } // namespace melvorn

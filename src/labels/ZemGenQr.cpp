@@ -1,13 +1,17 @@
 #include "labels/ZemGenQr.h"
 
+#include "dbutil/DbError.h"
 #include "dbutil/TextRoutines.h"
 #include "labels/LabelsError.h"
 #include "labels/QrCode.h"
 #include "labels/ZemGenQrStampa.h"
 #include "platform/Paths.h"
+#include "platform/Win1252.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace melvorn::labels {
 
@@ -20,6 +24,19 @@ const QString kEstensione = QStringLiteral(".jpg");
 constexpr qint64 kNumeriPerLettura = 1000;
 
 QDir cartellaLocale(const QString &cartella) { return QDir(paths::toLocalPath(cartella)); }
+
+// A name that would lead elsewhere, or hold what a file name should not.
+bool separatoreOControllo(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+void verificaCodePage(const char *campo, const QString &testo)
+{
+    const QString fuori = win1252::unencodable(testo);
+    if (!fuori.isEmpty())
+        throw LabelsError(db::TestoNonMemorizzabile::frase(QString::fromLatin1(campo), fuori));
+}
 
 } // namespace
 
@@ -39,10 +56,15 @@ void TZemGenQr::Verifica() const
         if (NumeroFine > limite - 1)
             throw LabelsError(QStringLiteral("Formattazione non adeguata per numeri fino a %1").arg(NumeroFine));
     }
+    if (std::any_of(Prefisso.cbegin(), Prefisso.cend(), separatoreOControllo))
+        throw LabelsError(QStringLiteral("Il campo \"%1\" non può contenere \"/\", \"\\\" né caratteri di controllo")
+                              .arg(QString::fromLatin1(CampoPrefisso)));
+    verificaCodePage(CampoPrefisso, Prefisso);
     if (Cartella.isEmpty())
         throw LabelsError(QStringLiteral("Selezionare una cartella di destinazione"));
     if (!QFileInfo(paths::toLocalPath(Cartella)).isDir())
         throw LabelsError(QStringLiteral("Cartella %1 non trovata").arg(Cartella));
+    verificaCodePage(CampoCartella, Cartella);
     if (Scala < 1)
         throw LabelsError(QStringLiteral("Scala non valida"));
 }

@@ -14,6 +14,10 @@ class TZemGenQrStampa;
 // image per code in the folder. No widgets.
 struct TZemGenQr
 {
+    // The inputs as the window names them, for what it refuses.
+    static constexpr const char *CampoPrefisso = "Prefisso";
+    static constexpr const char *CampoCartella = "Cartella destinazione";
+
     qint32 NumeroInizio = 1;
     qint32 NumeroFine = 1;
     qint32 Formattazione = 0; // digits of zero fill
@@ -22,6 +26,9 @@ struct TZemGenQr
     qint32 Scala = 10; // pixels per module
 
     // The checks, in order; throws LabelsError with the first fault's text.
+    // The prefix becomes part of file names and, like the folder, is stored
+    // in the database: a separator, a control character or a character the
+    // database cannot hold is refused before any file is made.
     void Verifica() const;
 
     // Prefix + the number, padded on the left with "0" up to the zero-fill

@@ -208,14 +208,22 @@ void TZemGenQrForm::CaricaImpostazioni()
 
 void TZemGenQrForm::SalvaImpostazioni()
 {
-    const std::pair<const char *, QString> impostazioni[] = {
-        {ChiaveNumeroInizio, d->numeroInizio->text()}, {ChiaveNumeroFine, d->numeroFine->text()},
-        {ChiaveFormattazione, d->formattazione->text()}, {ChiavePrefisso, d->prefisso->text()},
-        {ChiaveCartella, d->cartella->text()},           {ChiaveScala, d->scala->text()},
+    const struct
+    {
+        const char *chiave;
+        QString testo;
+        const char *campo; // the input as the window names it
+    } impostazioni[] = {
+        {ChiaveNumeroInizio, d->numeroInizio->text(), "N° Inizio"},
+        {ChiaveNumeroFine, d->numeroFine->text(), "N° Fine"},
+        {ChiaveFormattazione, d->formattazione->text(), "Cifre formattazione zeri"},
+        {ChiavePrefisso, d->prefisso->text(), TZemGenQr::CampoPrefisso},
+        {ChiaveCartella, d->cartella->text(), TZemGenQr::CampoCartella},
+        {ChiaveScala, d->scala->text(), "Scala"},
     };
-    for (const auto &[chiave, testo] : impostazioni) {
+    for (const auto &[chiave, testo, campo] : impostazioni) {
         const QString nome = QString::fromLatin1(chiave);
-        if (TabX().SettaValoreTabX(nome, testo))
+        if (TabX().SettaValoreTabX(nome, testo, false, QString::fromUtf8(campo)))
             continue;
         messages::warning(QStringLiteral("L'impostazione \"%1\" (%2) non è stata memorizzata:\r\n%3")
                               .arg(nome, testo, TabX().ErroreTabX()),

@@ -94,4 +94,22 @@ QByteArray encode(QStringView text)
 
 bool canEncode(QChar c) { return toByte(c.unicode()) >= 0; }
 
+QString unencodable(QStringView text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (canEncode(text[i]))
+            continue;
+        const qsizetype n = QChar::isHighSurrogate(text[i].unicode()) && i + 1 < text.size()
+                                    && QChar::isLowSurrogate(text[i + 1].unicode())
+                                ? 2
+                                : 1;
+        const QStringView c = text.sliced(i, n);
+        if (!out.contains(c))
+            out += c;
+        i += n - 1;
+    }
+    return out;
+}
+
 } // namespace melvorn::win1252

@@ -17,5 +17,8 @@ QByteArray encode(QStringView text);
 void decodeInto(const char *data, qsizetype size, QString &out);
 
 bool canEncode(QChar c);
+// The characters of text the code page cannot hold, each once, in the order
+// they first appear (a character outside the BMP as its surrogate pair).
+QString unencodable(QStringView text);
 
 } // namespace melvorn::win1252

@@ -45,6 +45,7 @@ public:
     }
 
     // UPDATE OR INSERT on ID; a record with ID 0 first takes the next ID.
+    // Throws db::TestoNonMemorizzabile naming the column's caption.
     void Salva(Record &R)
     {
         if (R.ID == 0)
@@ -59,6 +60,10 @@ public:
                 righe << QStringLiteral("  :") + colonne[i] + (i + 1 < colonne.size() ? QStringLiteral(",") : QString());
             righe << QStringLiteral(")");
             m_salva = std::make_unique<db::Statement>(m_tr, righe);
+            // A text the database cannot hold is refused under the caption the user typed it at.
+            const QHash<QString, QString> &titoli = Record::Titoli();
+            for (auto t = titoli.cbegin(); t != titoli.cend(); ++t)
+                m_salva->nominaCampo(t.key(), t.value());
         }
         R.ScriviInSQL(*m_salva);
         m_salva->execute();

@@ -36,12 +36,15 @@ inline QString TestoErrore(const std::exception &e)
 }
 
 // Runs a save; its failure is thrown again as "Errore durante il
-// salvataggio delle modifiche" + CR LF + its text.
+// salvataggio delle modifiche" + CR LF + its text. A text the database
+// cannot hold passes as it is: the input is refused, nothing failed.
 template <class Salva>
 void SalvaORilancia(Salva &&salva)
 {
     try {
         salva();
+    } catch (const db::TestoNonMemorizzabile &) {
+        throw;
     } catch (const std::exception &e) {
         throw XlsTemplateError(QStringLiteral("Errore durante il salvataggio delle modifiche\r\n") + TestoErrore(e));
     }

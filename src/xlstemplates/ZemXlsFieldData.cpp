@@ -15,6 +15,21 @@ const QStringList &TZemXlsFieldData::Colonne()
     return colonne;
 }
 
+const QHash<QString, QString> &TZemXlsFieldData::Titoli()
+{
+    static const QHash<QString, QString> titoli{
+        {QStringLiteral("ID"), QStringLiteral("ID")},
+        {QStringLiteral("IDTEMPLATE"), QStringLiteral("ID template")},
+        {QStringLiteral("COLONNAABBINATAALCAMPO"), QStringLiteral("Colonna abbinata al campo")},
+        {QStringLiteral("CAMPOCOLLEGATO"), QStringLiteral("Campo collegato")},
+        {QStringLiteral("CELLAVERIFICA"), QStringLiteral("Cella verifica")},
+        {QStringLiteral("VALOREVERIFICA"), QStringLiteral("Valore verifica")},
+        {QStringLiteral("TIPOCAMPO"), QStringLiteral("Tipo campo")},
+        {QStringLiteral("CONTROLLODUPLICAZ"), QStringLiteral("Controllo duplicaz.")},
+    };
+    return titoli;
+}
+
 db::Value TZemXlsFieldData::ValoreColonna(int Colonna) const
 {
     switch (Colonna) {

@@ -29,15 +29,33 @@ const QStringList &TZemXlsTemplateData::Colonne()
     return colonne;
 }
 
+const QHash<QString, QString> &TZemXlsTemplateData::Titoli()
+{
+    static const QHash<QString, QString> titoli{
+        {QStringLiteral("ID"), QStringLiteral("ID")},
+        {QStringLiteral("NOMETEMPLATE"), QStringLiteral("Nome template")},
+        {QStringLiteral("DATAORACREAZIONE"), QStringLiteral("Data-ora creazione")},
+        {QStringLiteral("PERCORSOENOMEFILE"), QStringLiteral("Percorso e nome file")},
+        {QStringLiteral("TIPO"), QStringLiteral("Tipo")},
+        {QStringLiteral("ATTIVO"), QStringLiteral("Attivo")},
+        {QStringLiteral("NOMETABELLAFB"), QStringLiteral("Nome tabella FB")},
+        {QStringLiteral("TABELLACONIDCHIAVEPRIMARIA"), QStringLiteral("Tabella con ID chiave primaria")},
+        {QStringLiteral("NOMECAMPOIDCHIAVEPRIMARIA"), QStringLiteral("Nome campo ID chiave primaria")},
+        {QStringLiteral("NOMEGENERATOREAPPOGGIO"), QStringLiteral("Nome generatore appoggio")},
+        {QStringLiteral("RIGAINIZIODATI"), QStringLiteral("Riga inizio dati")},
+        {QStringLiteral("COLONNACONTROLLOFINEDATI"), QStringLiteral("Colonna controllo fine dati")},
+        {QStringLiteral("CAMPOCONNOMEFILE"), QStringLiteral("Campo con nome file")},
+        {QStringLiteral("CAMPOCONNOMESHEET"), QStringLiteral("Campo con nome sheet")},
+    };
+    return titoli;
+}
+
 void TZemXlsTemplateData::Verifica() const
 {
     if (m_percorsoENomeFile.isEmpty())
         throw XlsTemplateError(QStringLiteral("Percorso e nome file non impostato"));
     // The database's code page would keep "?" in their place: another file.
-    QString fuori;
-    for (const QChar c : m_percorsoENomeFile)
-        if (!win1252::canEncode(c) && !fuori.contains(c))
-            fuori += c;
+    const QString fuori = win1252::unencodable(m_percorsoENomeFile);
     if (!fuori.isEmpty())
         throw XlsTemplateError(QStringLiteral("Il percorso \"%1\" contiene caratteri che il database non può "
                                               "memorizzare: %2")

@@ -4,6 +4,7 @@
 #include "xlstemplates/ListaRecord.h"
 #include "xlstemplates/RecordZemXls.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,8 @@ class TZemXlsTemplateData : public TRecordZemXls<TZemXlsTemplateData>
 public:
     // The columns, in record order.
     static const QStringList &Colonne();
+    // The caption of each column, as the edit dialog shows it.
+    static const QHash<QString, QString> &Titoli();
 
     std::int32_t ID = 0;                         // 0 = not yet assigned
     db::Timestamp DataOraCreazione;              // no date = none

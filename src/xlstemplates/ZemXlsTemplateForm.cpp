@@ -168,7 +168,8 @@ std::optional<QString> TZemXlsTemplateForm::Dati::annullaScrittura()
 
 // A save from a dialog; a failure is shown and keeps the dialog open. The
 // command wrote nothing before the save, so the next attempt starts from
-// what is stored by then.
+// what is stored by then. A text the database cannot hold is refused as a
+// check is.
 bool TZemXlsTemplateForm::Dati::salva(const std::function<void()> &salvataggio)
 {
     try {
@@ -178,7 +179,10 @@ bool TZemXlsTemplateForm::Dati::salva(const std::function<void()> &salvataggio)
         QString testo = TestoErrore(e);
         if (const std::optional<QString> annullamento = annullaScrittura())
             testo += QStringLiteral("\r\n") + *annullamento;
-        messages::error(fallita(testo), {}, &finestra);
+        if (dynamic_cast<const db::TestoNonMemorizzabile *>(&e))
+            messages::warning(nonConsentita(testo), {}, &finestra);
+        else
+            messages::error(fallita(testo), {}, &finestra);
         return false;
     }
 }

@@ -11,6 +11,16 @@ const QStringList &TZemXlsWorkSheetsData::Colonne()
     return colonne;
 }
 
+const QHash<QString, QString> &TZemXlsWorkSheetsData::Titoli()
+{
+    static const QHash<QString, QString> titoli{
+        {QStringLiteral("ID"), QStringLiteral("ID")},
+        {QStringLiteral("IDTEMPLATE"), QStringLiteral("ID template")},
+        {QStringLiteral("NOMEWORKSHEET"), QStringLiteral("Nome worksheet")},
+    };
+    return titoli;
+}
+
 void TZemXlsWorkSheetsData::Verifica() const
 {
     if (NomeWorkSheet.isEmpty())

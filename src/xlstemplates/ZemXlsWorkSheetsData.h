@@ -4,6 +4,7 @@
 #include "xlstemplates/ListaRecord.h"
 #include "xlstemplates/RecordZemXls.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,8 @@ class TZemXlsWorkSheetsData : public TRecordZemXls<TZemXlsWorkSheetsData>
 {
 public:
     static const QStringList &Colonne();
+    // The caption of each column, as the edit dialog shows it.
+    static const QHash<QString, QString> &Titoli();
 
     std::int32_t ID = 0;
     std::int32_t IdTemplate = 0; // the template's ID

@@ -11,11 +11,7 @@ void TZemXlsWorkSheetsWriteForm::Imposta(TDataModuleMelvorn &DataModule)
 {
     Colonne c;
     c.nomi = TZemXlsWorkSheetsData::Colonne();
-    c.titoli = {
-        {QStringLiteral("ID"), QStringLiteral("ID")},
-        {QStringLiteral("IDTEMPLATE"), QStringLiteral("ID template")},
-        {QStringLiteral("NOMEWORKSHEET"), QStringLiteral("Nome worksheet")},
-    };
+    c.titoli = TZemXlsWorkSheetsData::Titoli();
     // Saving goes by ID, and the template is the one the worksheet was made for.
     c.solaLettura = {QStringLiteral("ID"), QStringLiteral("IDTEMPLATE")};
     ImpostaTabella(DataModule, QStringLiteral("Zem XLS WorkSheets"), QStringLiteral("ZEMXLSWORKSHEETS"), c);

@@ -180,6 +180,23 @@ TEST_F(ParametriTest, FailedWriteIsShownRolledBackAndLeavesTheIniText)
     EXPECT_EQ(quorvel(1), QStringLiteral("[A]\nEsiste=1\nNuovo=2\n"));
 }
 
+// A typed value the users database cannot hold is refused naming the
+// parameter, instead of being stored with "?" in its place.
+TEST_F(ParametriTest, AValueOutsideTheCodePageIsRefusedNamingTheParameter)
+{
+    EXPECT_TRUE(tabX->ScriviParametroQuorvel(QStringLiteral("A"), QStringLiteral("Excel Preimpostato"),
+                                             QStringLiteral("/home/\u20ac.xlsx")));
+    for (const char *parametro : {"Excel Preimpostato", "Nuovo"})
+        EXPECT_FALSE(tabX->ScriviParametroQuorvel(QStringLiteral("A"), QString::fromUtf8(parametro),
+                                                  QStringLiteral("/home/\u0416\u20ac.xlsx")));
+    EXPECT_EQ(messages(), (std::vector<RecordedMessage>{
+                              errore(QStringLiteral("Il campo \"Excel Preimpostato\" contiene caratteri che il "
+                                                    "database non pu\u00f2 memorizzare: \u0416")),
+                              errore(QStringLiteral("Il campo \"Nuovo\" contiene caratteri che il database non "
+                                                    "pu\u00f2 memorizzare: \u0416"))}));
+    EXPECT_EQ(quorvel(1), QStringLiteral("[A]\nExcel Preimpostato=/home/\u20ac.xlsx\n"));
+}
+
 // --- Window log --------------------------------------------------------------
 
 TEST_F(TabXFormTest, WindowHandleGoesIntoTheHostsLog)
@@ -249,6 +266,29 @@ TEST_F(TabXTest, MissingKeyIsEmptyAndAKeyKeepsOneRow)
     EXPECT_TRUE(tabX->SettaValoreTabX(QStringLiteral("V"), QString()));
     EXPECT_EQ(tabx(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME = 'V'")), QStringLiteral("<null>"));
     EXPECT_EQ(tabX->ValoreTabX(QStringLiteral("V")), QString());
+}
+
+// Every window's settings: a text the database cannot hold keeps the
+// stored value and the reason names the input it was typed in.
+TEST_F(TabXTest, ATextOutsideTheCodePageIsNotStoredAndTheReasonNamesTheInput)
+{
+    auto tabX = contesto();
+    ASSERT_TRUE(tabX->SettaValoreTabX(QStringLiteral("ZemGenQr_Prefisso"), QStringLiteral("\u20acA")));
+    const struct
+    {
+        const char *campo, *nome;
+    } casi[] = {{"Prefisso", "Prefisso"}, {"", "ZemGenQr_Prefisso"}};
+    for (const auto &c : casi) {
+        EXPECT_FALSE(tabX->SettaValoreTabX(QStringLiteral("ZemGenQr_Prefisso"), QStringLiteral("\u0416\u20ac"), false,
+                                           QString::fromUtf8(c.campo)));
+        EXPECT_EQ(tabX->ErroreTabX(), QStringLiteral("Il campo \"%1\" contiene caratteri che il database non pu\u00f2 "
+                                                     "memorizzare: \u0416")
+                                          .arg(QString::fromUtf8(c.nome)));
+    }
+    EXPECT_FALSE(tabX->SettaValoreTabX(QStringLiteral("Nuova"), QStringLiteral("\u4e2d")));
+    EXPECT_EQ(tabx(QStringLiteral("SELECT LIST(NOME || '=' || TESTO) FROM TABX")), QStringLiteral("ZemGenQr_Prefisso=\u20acA"));
+    EXPECT_EQ(tabX->ValoreTabX(QStringLiteral("ZemGenQr_Prefisso")), QStringLiteral("\u20acA"));
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(TabXTest, PerUserRowCarriesTheUser)

@@ -384,6 +384,81 @@ TEST_F(DatabaseTest, EngineErrorsKeepCodeAndText)
     }
 }
 
+// A text the code page cannot hold would be stored with "?" in its place
+// (and a "?" already stored would match it): every statement that writes
+// refuses it before anything is sent, naming the field; a select still
+// compares it, and what holds bytes or is written as bytes passes.
+TEST_F(DatabaseTest, WritesRefuseTextTheCodePageCannotHold)
+{
+    tmp.exec({QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(20), M BLOB SUB_TYPE TEXT,"
+                             " O VARCHAR(20) CHARACTER SET OCTETS)"),
+              QStringLiteral("INSERT INTO T (ID, S, M) VALUES (1, '?TEST\u20ac', '?')")});
+    const QString fuori = QStringLiteral("\u0416TEST\u20ac \u4e2d\u0416");
+    const QStringList prima = {QStringLiteral("1|?TEST\u20ac|?|")};
+    auto righe = [&] {
+        Transaction tr(db());
+        Statement st(tr, QStringLiteral("SELECT ID, S, M, O FROM T ORDER BY ID"));
+        st.execute();
+        QStringList out;
+        while (st.fetch())
+            out << QStringList{st.field(0).asString(), st.field(1).asString(), st.field(2).asString(),
+                               QString::fromUtf8(st.field(3).asBytes())}
+                       .join(QLatin1Char('|'));
+        return out;
+    };
+    const struct
+    {
+        const char *sql;
+        const char *param;
+        const char *campo; // given with nominaCampo, or none
+        const char *nome;  // in the refusal
+    } rifiutate[] = {
+        {"INSERT INTO T (ID, S) VALUES (2, :S)", "S", nullptr, "S"},
+        {"UPDATE T SET S = :S WHERE ID = 1", "S", "Nome template", "Nome template"},
+        {"UPDATE OR INSERT INTO T (ID, S) VALUES (1, :S)", "S", nullptr, "S"},
+        {"DELETE FROM T WHERE S = :S", "S", nullptr, "S"},
+        {"INSERT INTO T (ID, M) VALUES (2, :M) RETURNING ID", "M", "Memo", "Memo"},
+        {"UPDATE T SET S = 'x' WHERE ID = ?", nullptr, nullptr, "valore 1"},
+    };
+    for (const auto &c : rifiutate) {
+        SCOPED_TRACE(c.sql);
+        Transaction tr(db());
+        Statement st(tr, QString::fromLatin1(c.sql));
+        if (c.campo)
+            st.nominaCampo(QString::fromLatin1(c.param).toLower(), QString::fromUtf8(c.campo));
+        if (c.param)
+            st.param(QString::fromLatin1(c.param)) = fuori;
+        else
+            st.param(0) = fuori;
+        try {
+            st.execute();
+            ADD_FAILURE() << "not refused";
+        } catch (const TestoNonMemorizzabile &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Il campo \"%1\" contiene caratteri che il database non pu\u00f2 "
+                                                  "memorizzare: \u0416\u4e2d")
+                                       .arg(QString::fromUtf8(c.nome)));
+        }
+        tr.commit();
+        EXPECT_EQ(righe(), prima);
+    }
+
+    Transaction tr(db());
+    Statement cerca(tr, QStringLiteral("SELECT COUNT(*) FROM T WHERE S = :S"));
+    cerca.param(QStringLiteral("S")) = QStringLiteral("\u0416TEST\u20ac");
+    cerca.execute();
+    ASSERT_TRUE(cerca.fetch());
+    EXPECT_EQ(cerca.field(0).asInt(), 1);
+    cerca.close();
+    Statement scrivi(tr, QStringLiteral("INSERT INTO T (ID, S, M, O) VALUES (:ID, :S, :M, :O)"));
+    scrivi.param(QStringLiteral("ID")) = 2;
+    scrivi.param(QStringLiteral("S")) = QStringLiteral("perch\u00e9 \u20ac\u0081");
+    scrivi.param(QStringLiteral("M")) = QByteArray("\x80?");
+    scrivi.param(QStringLiteral("O")) = fuori; // bytes: UTF-8 whole
+    scrivi.execute();
+    tr.commit();
+    EXPECT_EQ(righe(), prima + QStringList{QStringLiteral("2|perch\u00e9 \u20ac\u0081|\u20ac?|") + fuori});
+}
+
 TEST_F(DatabaseTest, GeneratorsAndReturningValues)
 {
     tmp.exec({QStringLiteral("CREATE GENERATOR GEN_T"), QStringLiteral("CREATE TABLE GT (ID INTEGER, S VARCHAR(5))")});

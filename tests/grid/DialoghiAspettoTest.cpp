@@ -251,6 +251,36 @@ TEST_F(LayoutDialogs, OnlyChiudiStoresTheEditedCaptionsColoursAndVisibility)
     EXPECT_EQ(recorder.messages(), std::vector<RecordedMessage>{});
 }
 
+// A caption the database cannot hold would be stored and shown with "?":
+// it is refused naming the column, and the row keeps its caption.
+TEST_F(LayoutDialogs, ACaptionOutsideTheCodePageIsRefusedNamingTheColumn)
+{
+    auto f = aperta();
+    f->riapri();
+    const Rows prima = aspetto();
+    QStringList righe;
+    bool scritta = true;
+    {
+        Utente utente;
+        utente.poi("PKVTGridForm", [&](QWidget *d) {
+            QAbstractItemModel *m = figlio<QTableView>(d, "DBGrid1")->model();
+            // As the cell's editor hands it over (the test's key presses carry ASCII only).
+            scritta = m->setData(m->index(rigaDi(d, QStringLiteral("CODICE")), colonnaDi(d, "NOMECOLONNA")),
+                                 QStringLiteral("\u0416Cod"), Qt::EditRole);
+            righe = righeDialogo(d);
+            premi(d, "ButtonChiudi");
+        });
+        personalizza(*f->griglia);
+    }
+    EXPECT_FALSE(scritta);
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<RecordedMessage>{{Kind::Error, QStringLiteral("Errore"),
+                                             QStringLiteral("Operazione fallita\r\n\r\nIl campo \"NOMECOLONNA\" contiene "
+                                                            "caratteri che il database non pu\u00f2 memorizzare: \u0416")}}));
+    EXPECT_EQ(righe.value(1).section(QLatin1Char('|'), 0, 1), QStringLiteral("CODICE|CODICE"));
+    EXPECT_EQ(aspetto(), prima);
+}
+
 TEST_F(LayoutDialogs, ATitleBarCloseDropsTheEdits)
 {
     auto f = aperta();
@@ -416,6 +446,62 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCopia{"TheOwnUser", {"1"}, false, 0, 0},
                       CasoCopia{"Cancel", {"2"}, true, 0, 0}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// A typed user with no layout of this grid (one of another grid, or none at
+// all): the own layout stays row for row, the dialog says so and stays open
+// with the number, and the customising dialog keeps its edits.
+TEST_F(LayoutDialogs, ACopyFromAUserWithoutALayoutOfTheGridChangesNothingAndSaysSo)
+{
+    layoutDi(2, {"'CODICE', 70, 0, 'Cod.', NULL, 1, NULL, 'ARTICOLI.CODICE'"});
+    tmp.exec(QStringLiteral("INSERT INTO STOASP1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, NOMECAMPO) "
+                            "VALUES (534, 5, 4, 'ID')")); // another grid's
+    layoutDi(1, {"'PREZZO', 60, 0, 'Euro', -10, 1, 255, 'ARTICOLI.PREZZO'",
+                 "'ID', 30, 1, 'N.', NULL, 1, NULL, 'ARTICOLI.ID'",
+                 "'CODICE', 70, 2, 'Cod.', NULL, 0, NULL, 'ARTICOLI.CODICE'",
+                 "'DESCRIZIONE', 150, 3, 'Articolo', NULL, 1, NULL, 'ARTICOLI.DESCRIZIONE'"});
+    const Rows propri = aspetto();
+    auto f = aperta();
+    f->riapri();
+    ASSERT_EQ(aspetto(), propri);
+    std::vector<Rows> durante;
+    QStringList rimasto, righe;
+    {
+        Utente utente;
+        utente.poi("PKVTGridForm", [](QWidget *d) {
+            scriviCella(d, QStringLiteral("ID"), "NOMECOLONNA", QStringLiteral("Mio"));
+            premi(d, "ButtonAcqAspettoDa");
+        });
+        utente.poi("AcqAspettoDaKVTGridForm", [&](QWidget *d) {
+            auto *combo = figlio<QComboBox>(d, "ComboUtente");
+            for (const char *testo : {"4", "-1"}) {
+                combo->setEditText(QString::fromLatin1(testo));
+                premi(d, "ButtonConferma");
+                if (!d->isVisible())
+                    return;
+                rimasto << combo->currentText();
+                durante.push_back(aspetto());
+            }
+            premi(d, "ButtonAnnulla");
+        });
+        utente.poi("PKVTGridForm", [&](QWidget *d) {
+            righe = righeDialogo(d);
+            d->close();
+        });
+        personalizza(*f->griglia);
+    }
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<RecordedMessage>{
+                  {Kind::Warning, QStringLiteral("Attenzione"),
+                   QStringLiteral("L'utente 4 non ha un aspetto di questa griglia da acquisire")},
+                  {Kind::Warning, QStringLiteral("Attenzione"),
+                   QStringLiteral("L'utente -1 non ha un aspetto di questa griglia da acquisire")}}));
+    EXPECT_EQ(rimasto, (QStringList{"4", "-1"}));
+    EXPECT_EQ(durante, std::vector<Rows>(2, propri));
+    EXPECT_EQ(righe.value(1), QStringLiteral("ID|Mio||1"));
+    EXPECT_EQ(aspetto(), propri);
+    EXPECT_EQ(titoli(*f->griglia), (QStringList{"Euro", "N.", "[Cod.]", "Articolo"}));
+    EXPECT_FALSE(f->griglia->AzzeramentoInCorso);
+}
 
 TEST_F(LayoutDialogs, ACopyDropsTheDialogsEditsOfTheRowsItReplaces)
 {

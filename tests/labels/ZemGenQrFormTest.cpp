@@ -242,6 +242,48 @@ TEST_F(ZemGenQrFormTest, AFailedCheckIsAWarningAndGeneratesNothing)
                 == QStringList{QStringLiteral("0")});
 }
 
+// A prefix that would put images beside the chosen folder, or be stored as
+// another code than the images hold, is refused by both buttons before any
+// file or print row is made; one the database cannot hold is not stored on
+// close either, and the warning names the input.
+TEST_F(ZemGenQrFormTest, APrefixThatIsNotACodeOfItsOwnIsRefusedBeforeAnyFile)
+{
+    const QString sottocartella = cartella.filePath(QStringLiteral("Immagini"));
+    ASSERT_TRUE(QDir().mkdir(sottocartella));
+    const QString fuori = QStringLiteral("Il campo \"Prefisso\" contiene caratteri che il database non pu\u00f2 "
+                                         "memorizzare: \u0416");
+    const struct
+    {
+        QString prefisso, avviso, chiusura;
+    } casi[] = {
+        {QStringLiteral("../ESC"), QStringLiteral("Il campo \"Prefisso\" non pu\u00f2 contenere \"/\", \"\\\" n\u00e9 "
+                                                  "caratteri di controllo"),
+         QString()},
+        {QStringLiteral("\u0416\u20ac"), fuori,
+         QStringLiteral("L'impostazione \"ZemGenQr_Prefisso\" (\u0416\u20ac) non \u00e8 stata memorizzata:\r\n") + fuori},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.prefisso.toStdString());
+        recorder.clear();
+        apri();
+        imposta(1, 2, 2, c.prefisso, sottocartella, 2);
+        premi("ButtonGenera");
+        premi("ButtonGeneraEStampa");
+        EXPECT_EQ(recorder.messages(), (std::vector<RecordedMessage>{attenzione(c.avviso), attenzione(c.avviso)}));
+        EXPECT_TRUE(immagini().isEmpty());
+        EXPECT_TRUE(QDir(sottocartella).isEmpty());
+        EXPECT_EQ(righe(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ST_ZEMGENQR'")),
+                  QStringList{QStringLiteral("0")});
+
+        recorder.clear();
+        finestra->close();
+        EXPECT_EQ(recorder.messages(), c.chiusura.isEmpty() ? std::vector<RecordedMessage>{}
+                                                            : std::vector<RecordedMessage>{attenzione(c.chiusura)});
+    }
+    // The prefix stored is the last one the database could hold.
+    EXPECT_EQ(tabx(QStringLiteral("ZemGenQr_Prefisso")), QStringLiteral("../ESC"));
+}
+
 TEST_F(ZemGenQrFormTest, TheWindowRefusesToCloseWhileTheLoopRuns)
 {
     apri();

@@ -52,6 +52,22 @@ TEST(Win1252, UnmappableCharactersBecomeQuestionMarks)
     EXPECT_FALSE(canEncode(QChar(0x0100)));
 }
 
+TEST(Win1252, UnencodableListsWhatWouldBecomeQuestionMarksOnce)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const struct
+    {
+        QString text, expected;
+    } cases[] = {
+        {QStringLiteral("perch\u00e9 \u20ac ?"), QString()},
+        {QStringLiteral("\u0416TEST\u20ac\u0416\u4e2d"), QStringLiteral("\u0416\u4e2d")},
+        {emoji + QStringLiteral("a") + emoji, emoji},
+        {QString(QChar(0xD800)) + QStringLiteral("a"), QString(QChar(0xD800))},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(unencodable(c.text), c.expected) << c.text.toStdString();
+}
+
 TEST(Win1252, LoneSurrogateBecomesOneQuestionMark)
 {
     const QString text = QString(QChar(0xD800)) + QStringLiteral("a") + QChar(0xDC00);

@@ -21,6 +21,7 @@
 #include "dbutil/Transaction.h"
 #include "entry/EntryPoints.h"
 #include "host/DemoData.h"
+#include "platform/Win1252.h"
 #include "scan/MelvornTimeConsolida.h"
 #include "scan/ScanError.h"
 #include "support/TempDatabase.h"
@@ -140,18 +141,19 @@ public:
         parametro(QStringLiteral("Archivio"), nuovo);
     }
 
-    // The demo user's name and company, as the host stores them.
+    // The demo user's name and company, as the host stores them ("?" where
+    // its code page has no character).
     void utente(const QString &nome, const QString &ditta) const
     {
         db::Database db;
         db.attach(env.usersDatabase, kUser, kPassword);
         db::Transaction tr(db);
         db::Statement u(tr, QStringLiteral("UPDATE UTENTI SET NOMEUTENTE=:N, DITTA=:D"));
-        u.param(QStringLiteral("N")) = nome;
-        u.param(QStringLiteral("D")) = ditta;
+        u.param(QStringLiteral("N")) = win1252::encode(nome);
+        u.param(QStringLiteral("D")) = win1252::encode(ditta);
         u.execute();
         db::Statement p(tr, QStringLiteral("UPDATE TABQUORVEL SET INTESTAZIONE=:D"));
-        p.param(QStringLiteral("D")) = ditta;
+        p.param(QStringLiteral("D")) = win1252::encode(ditta);
         p.execute();
         tr.commit();
     }
@@ -161,7 +163,7 @@ public:
         db.attach(env.usersDatabase, kUser, kPassword);
         db::Transaction tr(db);
         db::Statement st(tr, QStringLiteral("UPDATE TABQUORVEL SET VALORE=:V WHERE PARAMETRO=:P"));
-        st.param(QStringLiteral("V")) = valore;
+        st.param(QStringLiteral("V")) = win1252::encode(valore);
         st.param(QStringLiteral("P")) = nome;
         st.execute();
         tr.commit();
@@ -735,7 +737,7 @@ TEST_P(ContractTimes, StopTheImportBeforeAnythingIsWritten)
     const CasoOrario &caso = GetParam();
     db::Transaction tr(db());
     db::Statement st(tr, QStringLiteral("UPDATE ZEMDIP SET %1 = :T").arg(QLatin1String(caso.colonna)));
-    st.param(QStringLiteral("T")) = caso.testo;
+    st.param(QStringLiteral("T")) = win1252::encode(caso.testo); // as the suite stores it
     st.execute();
     tr.commit();
     tmp.exec(QStringLiteral("INSERT INTO ZEMDIP_PRESENZE (ID, CODICE_DITTA, MATRICOLA_DIPE, TIPO_RECORD,"

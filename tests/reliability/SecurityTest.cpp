@@ -16,12 +16,17 @@
 #include "dbutil/Transaction.h"
 #include "grid/KVTGrid.h"
 #include "grid/RicercaGriglia.h"
+#include "labels/LabelsError.h"
+#include "labels/ZemGenQr.h"
 #include "query/CalcSommaForm.h"
 #include "query/CostruttoreSql.h"
 #include "query/ModificaLista.h"
 #include "query/MotoreQuery.h"
 #include "support/SelectRows.h"
 #include "support/TempDatabase.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +264,69 @@ TEST_F(SecurityTest, QueryTableNamesNameOnlyThemselves)
         EXPECT_NO_THROW(costruito.prepare());
     }
     EXPECT_EQ(stato(), prima);
+}
+
+// The QR window's prefix is typed into file names and codes: one that
+// would name a file beside the chosen folder, carry a control character into
+// a name and a code, or be stored as another code than the image holds is
+// refused before any file is made; an ordinary one names only the images of
+// the folder.
+TEST(SecurityQr, APrefixNamesOnlyImagesOfTheChosenFolder)
+{
+    QTemporaryDir base;
+    const QString cartella = base.filePath(QStringLiteral("Immagini"));
+    ASSERT_TRUE(QDir().mkdir(cartella));
+    auto file = [&] {
+        QStringList out;
+        QDirIterator it(base.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(base.path()).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    };
+    const QString separatori = QStringLiteral("Il campo \"Prefisso\" non pu\u00f2 contenere \"/\", \"\\\" n\u00e9 "
+                                              "caratteri di controllo");
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    auto fuori = [](const QString &c) {
+        return QStringLiteral("Il campo \"Prefisso\" contiene caratteri che il database non pu\u00f2 memorizzare: ") + c;
+    };
+    const struct
+    {
+        QString prefisso, atteso;
+    } casi[] = {
+        {QStringLiteral("../ESC"), separatori},
+        {QStringLiteral("..\\ESC"), separatori},
+        {base.path() + QStringLiteral("/ESC"), separatori},
+        {QStringLiteral("A\tB"), separatori},
+        {QStringLiteral("A\r\n"), separatori},
+        {QString(QChar(0)) + QStringLiteral("A"), separatori},
+        {QStringLiteral("A\x7f"), separatori},
+        {QStringLiteral("A\x1f"), separatori},
+        {QStringLiteral("\u0416\u20ac"), fuori(QStringLiteral("\u0416"))},
+        {emoji + QStringLiteral("-"), fuori(emoji)},
+        {QStringLiteral(".. \u20ac\u00e8\u0081"), QString()},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.prefisso.toStdString());
+        labels::TZemGenQr qr;
+        qr.NumeroFine = 2;
+        qr.Prefisso = c.prefisso;
+        qr.Cartella = cartella;
+        qr.Scala = 1;
+        QString esito;
+        try {
+            qr.Verifica();
+            qr.Genera(nullptr, {});
+        } catch (const labels::LabelsError &e) {
+            esito = e.message();
+        }
+        EXPECT_EQ(esito, c.atteso);
+        QStringList attesi;
+        if (c.atteso.isEmpty())
+            for (const char *n : {"1", "2"})
+                attesi << QStringLiteral("Immagini/") + c.prefisso + QLatin1String(n) + QStringLiteral(".jpg");
+        EXPECT_EQ(file(), attesi);
+    }
 }
 
 // Settings names and texts (TABX) go as parameters; the text's apostrophe

@@ -280,6 +280,57 @@ TEST_F(XlsTemplateFormTest, APathOutsideTheCodePageIsRefusedAndNothingIsWritten)
     EXPECT_EQ(righe(QStringLiteral("SELECT * FROM ZEMXLSTEMPLATE ORDER BY ID")), prima);
 }
 
+// Any typed text the code page cannot hold would be stored and shown with
+// "?" in its place: each dialog's save refuses it naming the input by its
+// caption, stays open with what was typed, and saves once it is mended.
+TEST_F(XlsTemplateFormTest, TypedTextOutsideTheCodePageIsRefusedNamingTheInput)
+{
+    const struct
+    {
+        const char *pulsante, *colonna, *titolo, *select;
+    } casi[] = {
+        {"ButtonNuovoTemplate", "NOMETEMPLATE", "Nome template", "SELECT NOMETEMPLATE FROM ZEMXLSTEMPLATE WHERE ID=101"},
+        {"ButtonEditaTemplate", "NOMETABELLAFB", "Nome tabella FB", "SELECT NOMETABELLAFB FROM ZEMXLSTEMPLATE WHERE ID=1"},
+        {"ButtonNuovoWorksheet", "NOMEWORKSHEET", "Nome worksheet", "SELECT NOMEWORKSHEET FROM ZEMXLSWORKSHEETS WHERE ID=201"},
+        {"ButtonEditaField", "VALOREVERIFICA", "Valore verifica", "SELECT VALOREVERIFICA FROM ZEMXLSFIELD WHERE ID=20"},
+    };
+    datiDiBase();
+    ASSERT_NE(apri(), nullptr);
+    const QString tutto = QStringLiteral("SELECT * FROM ZEMXLSTEMPLATE UNION ALL SELECT ID, IDTEMPLATE, NOMEWORKSHEET,"
+                                         " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM"
+                                         " ZEMXLSWORKSHEETS");
+    const QString fuori = QStringLiteral("\u0416TEST\u20ac");
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.pulsante);
+        recorder.clear();
+        const QString colonna = QString::fromLatin1(c.colonna);
+        const bool nuovoTemplate = colonna == QLatin1String("NOMETEMPLATE");
+        seleziona(*templates(), 1);
+        attendiDettagli();
+        const QStringList prima = righe(tutto) + righe(QStringLiteral("SELECT * FROM ZEMXLSFIELD"));
+        dialoghi.poi([&](QDialog &d) {
+            // Pasted: the test's key presses carry ASCII only.
+            Dialoghi::imposta(d, colonna, fuori);
+            if (nuovoTemplate)
+                Dialoghi::imposta(d, QStringLiteral("PERCORSOENOMEFILE"), QStringLiteral("/srv/import/nuovo.xlsx"));
+            Dialoghi::ok(d);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(Dialoghi::testo(d, colonna), fuori);
+            EXPECT_EQ(righe(tutto) + righe(QStringLiteral("SELECT * FROM ZEMXLSFIELD")), prima);
+            Dialoghi::imposta(d, colonna, QStringLiteral("TEST\u20ac"));
+            Dialoghi::ok(d);
+            EXPECT_FALSE(d.isVisible());
+        });
+        premi(c.pulsante);
+        EXPECT_TRUE(dialoghi.finiti());
+        EXPECT_EQ(recorder.messages(),
+                  Messaggi{nonConsentita(QStringLiteral("Il campo \"%1\" contiene caratteri che il database non "
+                                                        "pu\u00F2 memorizzare: \u0416")
+                                             .arg(QString::fromUtf8(c.titolo)))});
+        EXPECT_EQ(righe(QString::fromLatin1(c.select)), QStringList{QStringLiteral("TEST\u20ac")});
+    }
+}
+
 TEST_F(XlsTemplateFormTest, ASaveThatAnotherConnectionHoldsFailsAndTheDialogStaysOpen)
 {
     datiDiBase();

@@ -7,6 +7,7 @@
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "grid/KVTGrid.h"
+#include "platform/Win1252.h"
 #include "scan/MelvornTimeConsolida.h"
 #include "schema/ExternalTables.h"
 #include "schema/UsersDatabase.h"
@@ -508,7 +509,8 @@ void createUsersDatabase(const QString &path, const QString &mainDatabase, const
             parametro.param(QStringLiteral("UTENTE")) = QString::number(kDemoUser);
             parametro.param(QStringLiteral("DITTA")) = kDemoCompany;
             parametro.param(QStringLiteral("PARAMETRO")) = nome;
-            parametro.param(QStringLiteral("VALORE")) = valore;
+            // As the host stores a path: "?" where its code page has no character.
+            parametro.param(QStringLiteral("VALORE")) = win1252::encode(valore);
             parametro.param(QStringLiteral("PROGRESSIVO")) = ++progressivo;
             parametro.execute();
         }

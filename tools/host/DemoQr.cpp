@@ -4,6 +4,7 @@
 #include "dbutil/Database.h"
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
+#include "platform/Win1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,8 +55,9 @@ void prepareDemoQr(const DemoEnvironment &env)
         {QStringLiteral("ZemGenQr_Prefisso"), QStringLiteral("A")},
         {QStringLiteral("ZemGenQr_Scala"), QStringLiteral("10")},
     };
-    // A folder longer than the setting's column is left for the user to choose.
-    if (cartella.size() <= kLunghezzaTesto)
+    // A folder longer than the setting's column, or one the database cannot
+    // hold, is left for the user to choose.
+    if (cartella.size() <= kLunghezzaTesto && win1252::unencodable(cartella).isEmpty())
         impostazioni.emplace_back(QStringLiteral("ZemGenQr_Cartella"), cartella);
     for (const auto &[nome, testo] : impostazioni) {
         tabx.param(QStringLiteral("NOME")) = nome;

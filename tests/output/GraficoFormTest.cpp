@@ -18,7 +18,6 @@
 
 #include <QAbstractBarSeries>
 #include <QApplication>
-#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QComboBox>
@@ -126,13 +125,7 @@ QStringList righeTabella(const QString &cartella, const QString &nome)
     return out;
 }
 
-QStringList categorie(QChart *chart)
-{
-    for (QAbstractAxis *a : chart->axes())
-        if (auto *c = qobject_cast<QBarCategoryAxis *>(a))
-            return c->categories();
-    return {};
-}
+QStringList categorie(QChart *chart) { return pe::chartLabels(*chart); }
 
 // Per series of a bar chart: its label and its values in label order.
 QStringList barre(QChart *chart)
@@ -526,7 +519,7 @@ TEST_F(GraficoFormTest, EveryKindAndOrientationShowsItsLayout)
             EXPECT_EQ(categorie(chart), (QStringList{"Febbraio", "Gennaio", "Marzo"}));
             QStringList titoli;
             for (QAbstractAxis *a : chart->axes())
-                titoli << a->titleText();
+                titoli << pe::axisTitle(*chart, a->orientation());
             titoli.sort();
             EXPECT_EQ(titoli, (QStringList{"Asse X: Mese", "Asse Y: PEZZI"}));
             const QStringList attese = c.xyz ? QStringList{"PEZZI:20 15 30", "RESI:2 1 1"}

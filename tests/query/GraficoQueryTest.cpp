@@ -2,11 +2,11 @@
 // read whole whatever the grid had fetched, the answer left where it was.
 #include "dialogs/RadioGroup.h"
 #include "output/GraficoForm.h"
+#include "output/pe/PeChart.h"
 #include "output/pe/PeChartWindow.h"
 #include "query/QueryFormFixture.h"
 
 #include <QAbstractBarSeries>
-#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QComboBox>
@@ -78,8 +78,7 @@ TEST_F(GraficoQueryTest, TheChartReadsTheWholeAnswerAndLeavesItWhereItWas)
                 ASSERT_EQ(barre->count(), 1);
                 QBarSet *q = barre->barSets().front();
                 EXPECT_EQ(q->label(), QStringLiteral("Q"));
-                EXPECT_EQ(qobject_cast<QBarCategoryAxis *>(w->chart()->axes(Qt::Vertical).front())->categories(),
-                          (QStringList{"M0", "M1", "M2"}));
+                EXPECT_EQ(pe::chartLabels(*w->chart()), (QStringList{"M0", "M1", "M2"}));
                 EXPECT_EQ((std::vector<double>{q->at(0), q->at(1), q->at(2)}),
                           (std::vector<double>{15150, 14950, 15050}));
                 premi(d, "ButtonChiudi");

@@ -48,6 +48,12 @@ ChartData readChartData(const QString &location);
 QChart *buildChart(ChartKind kind, const ChartData &data, const ChartTexts &texts);
 // The legend's title as the chart shows it; empty when it has none.
 QString legendTitle(const QChart &chart);
+// The labels of the chart's label axis, every one in axis order; the axis
+// draws those it has room for. Empty for pies.
+QStringList chartLabels(const QChart &chart);
+// The title the chart was given for its horizontal or vertical axis, before
+// it was wrapped to the axis's length.
+QString axisTitle(const QChart &chart, Qt::Orientation orientation);
 
 // The chart on one A4 landscape sheet within 10 mm margins, for the
 // printer and the PDF file.

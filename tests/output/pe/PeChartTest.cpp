@@ -2,8 +2,10 @@
 // draws, its texts, its window and its sheet.
 #include "output/pe/PeFixture.h"
 
+#include "ChartScene.h"
 #include "dbutil/LocalTable.h"
 #include "output/pe/PeChart.h"
+#include "output/pe/PeChartScale.h"
 #include "output/pe/PeChartWindow.h"
 #include "output/pe/PeEngine.h"
 #include "platform/stampa/RecordedPages.h"
@@ -12,7 +14,6 @@
 
 #include <QAbstractBarSeries>
 #include <QAreaSeries>
-#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -24,6 +25,11 @@
 #include <QPieSlice>
 #include <QPushButton>
 #include <QValueAxis>
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
 
 using namespace melvorn;
 using namespace melvorn::pe;
@@ -93,6 +99,13 @@ std::vector<double> positions(const QXYSeries &s, bool labelsVertical)
     for (const QPointF &p : s.points())
         out.push_back(labelsVertical ? p.y() : p.x());
     return out;
+}
+
+// Lets the window lay itself out as the user would see it.
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
 }
 
 TEST(PeChartData, LabelsAscendAndSeriesKeepTheirFirstAppearance)
@@ -167,12 +180,16 @@ TEST_F(PeChartTest, EveryLayoutDrawsTheSummedTableWithItsSeries)
             const auto valueAxes = chart->axes(l.labelsVertical ? Qt::Horizontal : Qt::Vertical);
             ASSERT_EQ(labelAxes.size(), 1);
             ASSERT_EQ(valueAxes.size(), 1);
-            auto *labels = qobject_cast<QBarCategoryAxis *>(labelAxes.front());
-            ASSERT_NE(labels, nullptr);
-            EXPECT_EQ(labels->categories(), kLabels);
-            EXPECT_EQ(labels->titleText(), QStringLiteral("Asse X: Mese"));
+            EXPECT_EQ(chartLabels(*chart), kLabels);
+            EXPECT_EQ(axisTitle(*chart, labelAxes.front()->orientation()), QStringLiteral("Asse X: Mese"));
             ASSERT_NE(qobject_cast<QValueAxis *>(valueAxes.front()), nullptr);
-            EXPECT_EQ(valueAxes.front()->titleText(), QStringLiteral("Asse Y: Importo"));
+            EXPECT_EQ(axisTitle(*chart, valueAxes.front()->orientation()), QStringLiteral("Asse Y: Importo"));
+            // Three labels have room to be drawn whole.
+            settle();
+            QStringList drawn;
+            for (const test::DrawnText &t : test::drawnAxes(*chart, l.labelsVertical).labels)
+                drawn << t.text;
+            EXPECT_EQ(drawn, kLabels);
         }
 
         if (auto *bars = qobject_cast<QAbstractBarSeries *>(series.front())) {
@@ -257,8 +274,8 @@ TEST_F(PeChartTest, FormulasAreOneQuotedTextReadAsTyped)
                            {"DescrizioneZ", "'L''''anno ''99'"}});
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->chart()->title(), QStringLiteral("Senza titolo "));
-    EXPECT_EQ(w->chart()->axes(Qt::Horizontal).front()->titleText(), QStringLiteral(" "));
-    EXPECT_EQ(w->chart()->axes(Qt::Vertical).front()->titleText(), lungo);
+    EXPECT_EQ(axisTitle(*w->chart(), Qt::Horizontal), QStringLiteral(" "));
+    EXPECT_EQ(axisTitle(*w->chart(), Qt::Vertical), lungo);
     EXPECT_EQ(legendTitle(*w->chart()), QStringLiteral("L''anno '99"));
     delete w;
 
@@ -353,6 +370,315 @@ TEST_F(PeChartTest, AMissingFieldIsShownAndNoWindowOpens)
                                              QStringLiteral("Nella tabella %1/GRAFTMP.DB manca il campo \"Descrizione2\"")
                                                  .arg(QDir::toNativeSeparators(cartella))}}));
     EXPECT_TRUE(engineWindows().empty());
+}
+
+// The answer's rows as the query window numbers them ("Originale"): no
+// blanks, so that a PDF reader keeps each label one word; up to the 20
+// characters of the work table.
+QString etichetta(int riga, int righe)
+{
+    static const char *const cognomi[] = {"Rossi", "FerrariGiovanna", "Bianchi", "Esposito", "BrunoAlessandro",
+                                          "Ricci", "Greco"};
+    const int cifre = righe < 100 ? 2 : righe < 1000 ? 3 : 4;
+    return QStringLiteral("%1.%2").arg(riga, cifre, 10, QLatin1Char('0')).arg(QString::fromLatin1(cognomi[riga % 7]));
+}
+
+Rows ore(int righe, double (*valore)(int))
+{
+    Rows rows;
+    for (int i = 1; i <= righe; ++i)
+        rows.emplace_back(etichetta(i, righe), QStringLiteral("ORE_LAVORATE"), valore(i));
+    return rows;
+}
+
+const std::vector<std::pair<QString, QString>> kTestiOre = {{"Titolo", "'Ore lavorate'"},
+                                                            {"DescrizioneX", "'Asse X: DIPENDENTE'"},
+                                                            {"DescrizioneY", "'Asse Y: ORE_LAVORATE'"},
+                                                            {"DescrizioneZ", "' '"}};
+
+// No two texts of the list overlap.
+void expectApart(const std::vector<test::DrawnText> &texts)
+{
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            EXPECT_FALSE(texts[i].rect.intersects(texts[j].rect))
+                << texts[i].text.toStdString() << " meets " << texts[j].text.toStdString();
+}
+
+// The values of a chart's axes as the test reckons them from its rows.
+struct Expected
+{
+    QStringList labels;
+    double lowest = 0;
+    double highest = 0;
+};
+
+Expected expected(const Rows &rows)
+{
+    Expected e;
+    e.lowest = e.highest = std::get<2>(rows.front());
+    for (const auto &[label, series, value] : rows) {
+        if (!e.labels.contains(label))
+            e.labels << label;
+        e.lowest = std::min(e.lowest, value);
+        e.highest = std::max(e.highest, value);
+    }
+    e.labels.sort(Qt::CaseInsensitive);
+    return e;
+}
+
+// What the chart draws: every label whole, at the middle of its category
+// and apart from the others; both axis titles whole; ticks every 1, 2 or
+// 5 x 10^k from 0 (or from the tick below a negative lowest value) to the
+// first tick above the highest value; no two texts of the chart overlap.
+void expectLegible(QChart &chart, bool labelsVertical, const Expected &e, int fewestLabels)
+{
+    const test::DrawnAxes axes = test::drawnAxes(chart, labelsVertical);
+    EXPECT_EQ(axes.labelTitle.toStdString(), "Asse X: DIPENDENTE");
+    EXPECT_EQ(axes.valueTitle.toStdString(), "Asse Y: ORE_LAVORATE");
+    EXPECT_GE(int(axes.labels.size()), fewestLabels);
+    QAbstractSeries *series = chart.series().front();
+    auto alongLabels = [labelsVertical](const QPointF &p) { return labelsVertical ? p.y() : p.x(); };
+    auto alongValues = [labelsVertical](const QPointF &p) { return labelsVertical ? p.x() : p.y(); };
+    qsizetype previous = -1;
+    for (const test::DrawnText &l : axes.labels) {
+        const qsizetype index = e.labels.indexOf(l.text);
+        EXPECT_GE(index, 0) << "not a whole label: " << l.text.toStdString();
+        if (index < 0)
+            continue;
+        EXPECT_GT(index, previous) << l.text.toStdString();
+        previous = index;
+        const QPointF at = chart.mapToScene(
+            chart.mapToPosition(labelsVertical ? QPointF(0, double(index)) : QPointF(double(index), 0), series));
+        EXPECT_NEAR(alongLabels(l.rect.center()), alongLabels(at), 2.0) << l.text.toStdString();
+    }
+
+    const QLocale italiano(QLocale::Italian, QLocale::Italy);
+    std::vector<double> ticks;
+    for (const test::DrawnText &t : axes.ticks) {
+        bool ok = false;
+        ticks.push_back(italiano.toDouble(t.text, &ok));
+        EXPECT_TRUE(ok) << "not a number: " << t.text.toStdString();
+        const QPointF at = chart.mapToScene(
+            chart.mapToPosition(labelsVertical ? QPointF(ticks.back(), 0) : QPointF(0, ticks.back()), series));
+        EXPECT_NEAR(alongValues(t.rect.center()), alongValues(at), 2.0) << t.text.toStdString();
+    }
+    ASSERT_GE(ticks.size(), 2u);
+    const double step = ticks[1] - ticks[0];
+    ASSERT_GT(step, 0);
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_NEAR(ticks[i] - ticks[i - 1], step, step * 1e-9) << i;
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    EXPECT_TRUE(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 || std::abs(mantissa - 5) < 1e-9)
+        << "step " << step;
+    if (e.lowest >= 0) {
+        EXPECT_EQ(ticks.front(), 0);
+    } else {
+        EXPECT_LT(ticks.front(), e.lowest);
+        EXPECT_GE(ticks.front() + step, e.lowest);
+    }
+    if (e.highest < 0) {
+        EXPECT_EQ(ticks.back(), 0);
+    } else {
+        EXPECT_GT(ticks.back(), e.highest);
+        EXPECT_LE(ticks.back() - step, e.highest);
+    }
+    expectApart(test::drawnTexts(chart));
+}
+
+struct CasoAssi
+{
+    const char *nome;
+    int righe;
+    double (*valore)(int);
+    int fewestLabels;
+};
+
+const CasoAssi kCasiAssi[] = {
+    {"30 rows", 30, [](int i) { return 2.3 + i % 7; }, 2},
+    {"1300 rows", 1300, [](int i) { return (i * 37 % 1000) / 10.0 + 0.5; }, 2},
+    {"negative values", 5, [](int i) { return std::vector<double>{-3.5, 2, 7.25, -1, 0}[std::size_t(i - 1)]; }, 1},
+    {"nothing but zeros", 4, [](int) { return 0.0; }, 1},
+    {"one row", 1, [](int) { return 42.0; }, 1},
+};
+
+TEST_F(PeChartTest, TheWindowDrawsWholeLabelsAndTitlesApartAndTicksOfOneTwoOrFive)
+{
+    struct Layout
+    {
+        const char *file;
+        bool labelsVertical;
+    };
+    for (const CasoAssi &c : kCasiAssi) {
+        const Rows rows = ore(c.righe, c.valore);
+        writeChartTable(work(QStringLiteral("QUERY/RISPTMP/GRAFTMP")), rows);
+        for (const Layout l : {Layout{"QGr01VN.RPT", false}, Layout{"QGr01N.RPT", true}, Layout{"QGr03VL.RPT", false},
+                               Layout{"QGr18A.RPT", true}}) {
+            SCOPED_TRACE(std::string(c.nome) + " " + l.file);
+            ChartWindow *w = show(QString::fromLatin1(l.file), kTestiOre);
+            ASSERT_NE(w, nullptr);
+            settle();
+            expectLegible(*w->chart(), l.labelsVertical, expected(rows), c.fewestLabels);
+            delete w;
+        }
+    }
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
+// The PDF the window saves: its labels whole words apart from each other,
+// the value axis's title whole, its ticks every 1, 2 or 5 x 10^k up to the
+// first above the highest value.
+TEST_F(PeChartTest, ThePdfDrawsWholeLabelsApartAndTicksOfOneTwoOrFive)
+{
+    for (const CasoAssi &c : {kCasiAssi[0], kCasiAssi[1]}) {
+        SCOPED_TRACE(c.nome);
+        const Rows rows = ore(c.righe, c.valore);
+        writeChartTable(work(QStringLiteral("QUERY/RISPTMP/GRAFTMP")), rows);
+        const Expected e = expected(rows);
+        ChartWindow *w = show(QStringLiteral("QGr01VN.RPT"), kTestiOre);
+        ASSERT_NE(w, nullptr);
+        const QString pdf = dir.filePath(QStringLiteral("grafico%1.pdf").arg(c.righe));
+        savePdf(w, pdf);
+        delete w;
+
+        static const QRegularExpression counter(QStringLiteral("^\\d+\\."));
+        std::vector<test::DrawnText> labels;
+        std::vector<std::pair<double, double>> ticks; // value, height on the page
+        QStringList words;
+        for (const test::PdfWord &word : test::pdfWordBoxes(pdf)) {
+            words << word.text;
+            bool number = false;
+            const double value = QLocale(QLocale::Italian).toDouble(word.text, &number);
+            if (number)
+                ticks.emplace_back(value, word.box.center().y());
+            else if (counter.match(word.text).hasMatch())
+                labels.push_back({word.text, word.box});
+        }
+        EXPECT_GE(labels.size(), std::size_t(c.righe == 30 ? 30 : 10));
+        for (const test::DrawnText &l : labels)
+            EXPECT_TRUE(e.labels.contains(l.text)) << "not a whole label: " << l.text.toStdString();
+        expectApart(labels);
+        EXPECT_TRUE(words.join(' ').contains(QStringLiteral("Asse Y: ORE_LAVORATE"))) << words.join(' ').toStdString();
+        EXPECT_FALSE(words.join(' ').contains(QStringLiteral("..."))) << words.join(' ').toStdString();
+        EXPECT_FALSE(words.join(' ').contains(QChar(0x2026))) << words.join(' ').toStdString();
+
+        // From the bottom of the page up.
+        std::sort(ticks.begin(), ticks.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+        ASSERT_GE(ticks.size(), 2u);
+        const double step = ticks[1].first - ticks[0].first;
+        EXPECT_TRUE(step == 1 || step == 2 || step == 5 || step == 10 || step == 20) << step;
+        EXPECT_EQ(ticks.front().first, 0);
+        for (std::size_t i = 1; i < ticks.size(); ++i)
+            EXPECT_EQ(ticks[i].first - ticks[i - 1].first, step);
+        EXPECT_GT(ticks.back().first, e.highest);
+        EXPECT_LE(ticks.back().first - step, e.highest);
+    }
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
+// A pie names its slices in a legend of columns beside it, each name whole;
+// when the window has no room for them all, the last place says how many
+// are left out, and the sheet, which has the room, names them all. The pies
+// of a label each carry their label whole where the grid has room for it.
+TEST_F(PeChartTest, PiesShowTheirNamesWholeAndApart)
+{
+    struct Caso
+    {
+        const char *layout;
+        int etichette;
+        int serie;
+        int fewest; // names the window shows at least
+    };
+    for (const Caso c : {Caso{"QGr05T.RPT", 40, 1, 20}, Caso{"QGr05T.RPT", 1300, 1, 20},
+                         Caso{"QGr20TF.RPT", 12, 2, 12}, Caso{"QGr21TP.RPT", 30, 2, 0}}) {
+        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.etichette));
+        const bool unaTorta = c.serie == 1;
+        Rows rows;
+        QStringList labels;
+        for (int i = 1; i <= c.etichette; ++i) {
+            labels << etichetta(i, c.etichette);
+            for (int s = 0; s < c.serie; ++s)
+                rows.emplace_back(labels.back(), s ? QStringLiteral("STRAORDINARI") : QStringLiteral("ORE_LAVORATE"),
+                                  1 + (i + s) % 9);
+        }
+        writeChartTable(work(QStringLiteral("QUERY/RISPTMP/GRAFTMP")), rows);
+        ChartWindow *w = show(QString::fromLatin1(c.layout), {{"Titolo", "'Ore lavorate'"},
+                                                              {"DescrizioneX", "'Asse X: DIPENDENTE'"},
+                                                              {"DescrizioneY", "'Asse Y: ORE'"},
+                                                              {"DescrizioneZ", "'Asse Z: Reparti'"}});
+        ASSERT_NE(w, nullptr);
+        settle();
+        const QChart &chart = *w->chart();
+        const std::vector<test::DrawnText> texts = test::drawnTexts(chart);
+        const QRectF shown = chart.mapRectToScene(chart.rect());
+        QStringList names;
+        QStringList others;
+        for (const test::DrawnText &t : texts) {
+            EXPECT_TRUE(shown.contains(t.rect)) << t.text.toStdString();
+            (labels.contains(t.text) ? names : others) << t.text;
+        }
+        expectApart(texts);
+        EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size());
+        EXPECT_GE(names.size(), c.fewest);
+        QStringList attesi{"Ore lavorate", "Asse Z: Reparti"};
+        if (!unaTorta) {
+            attesi << "ORE_LAVORATE" << "STRAORDINARI"; // Qt's legend of the series
+            // A caption under every pie, or under none when the grid has no room for them.
+            EXPECT_TRUE(names.isEmpty() || names.size() == labels.size()) << names.size();
+        } else if (names.size() < labels.size()) {
+            attesi << QStringLiteral("\u2026 e altre %1 voci")
+                          .arg(QLocale(QLocale::Italian).toString(c.etichette - int(names.size())));
+        }
+        others.sort();
+        attesi.sort();
+        EXPECT_EQ(others.join('|').toStdString(), attesi.join('|').toStdString());
+
+        if (unaTorta && c.etichette == 40) {
+            const QString pdf = dir.filePath(QStringLiteral("torta.pdf"));
+            savePdf(w, pdf);
+            std::vector<test::DrawnText> words;
+            for (const test::PdfWord &word : test::pdfWordBoxes(pdf))
+                if (labels.contains(word.text))
+                    words.push_back({word.text, word.box});
+            EXPECT_EQ(words.size(), std::size_t(40));
+            expectApart(words);
+        }
+        delete w;
+    }
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
+TEST(PeChartScale, TicksOfOneTwoOrFiveUpToTheFirstAboveTheHighestValue)
+{
+    struct Caso
+    {
+        double lowest, highest;
+        int most;
+        ValueScale scale;
+    };
+    const Caso casi[] = {
+        {2.3, 9.3, 6, {0, 10, 2, 0}},
+        {0, 10, 6, {0, 12, 2, 0}},            // a value on a tick: one tick more
+        {0, 12, 6, {0, 15, 5, 0}},
+        {0, 0.3, 6, {0, 0.4, 0.1, 1}},        // 0.3 / 0.1 falls just short of 3
+        {-3.5, 7.25, 6, {-4, 8, 2, 0}},       // the tick below the lowest value
+        {-3, -1, 6, {-4, 0, 1, 0}},           // nothing above 0: the top is 0
+        {0, 0, 6, {0, 1, 1, 0}},
+        {42, 42, 6, {0, 50, 10, 0}},
+        {0, 1234567, 6, {0, 1500000, 500000, 0}},
+        {0, 9.3, 1, {0, 10, 10, 0}},
+        {0, 0.0042, 6, {0, 0.005, 0.001, 3}},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(std::to_string(c.lowest) + " " + std::to_string(c.highest));
+        const ValueScale s = valueScale(c.lowest, c.highest, c.most);
+        EXPECT_DOUBLE_EQ(s.min, c.scale.min);
+        EXPECT_DOUBLE_EQ(s.max, c.scale.max);
+        EXPECT_DOUBLE_EQ(s.step, c.scale.step);
+        EXPECT_EQ(s.decimals, c.scale.decimals);
+    }
+    EXPECT_EQ(percentScale(6), (ValueScale{0, 100, 20, 0}));
+    EXPECT_EQ(percentScale(3), (ValueScale{0, 100, 50, 0}));
 }
 
 } // namespace

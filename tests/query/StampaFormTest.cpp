@@ -10,12 +10,16 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Win1252.h"
+#include "platform/llengine/LlDialogs.h"
+#include "platform/llengine/LlEngine.h"
 #include "platform/stampa/AnteprimaForm.h"
 #include "platform/stampa/RecordedPages.h"
 #include "query/QueryFormFixture.h"
 #include "query/RispostaQuery.h"
+#include "support/CartellaSolaLettura.h"
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
+#include "support/PrivateCups.h"
 #include "support/RegistroL6.h"
 #include "support/SelectRows.h"
 
@@ -23,9 +27,11 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -319,6 +325,91 @@ TEST_F(StampaFormTest, ALocalTableAnswerPrintsItsOwnRows)
     EXPECT_TRUE(registro.chiamate.contains(QStringLiteral("LlDefineFieldExt(PROG, 3, 0x08000000)")))
         << registro.chiamate.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(recorder.messages().empty());
+}
+
+// ---------------------------------------------------------------- the engine's destinations
+
+// Where the engine's options dialog sends the pages, and what the user is
+// told then: the list engine's two kinds, each to a queue that refuses jobs,
+// to a PDF file in a missing and in an unwritable folder, and to a PDF file
+// that can be written.
+TEST_F(StampaFormTest, AListEnginePrintThatFailsIsToldAndEndsThere)
+{
+    PrivateCups cups;
+    QString why;
+    const bool conCups = cups.start(&why);
+    if (conCups) {
+        cups.use();
+        ASSERT_TRUE(cups.addQueue(PrivateCups::kQueue, &why)) << why.toStdString();
+        ASSERT_TRUE(cups.run(QStringLiteral("cupsreject"), {PrivateCups::kQueue}, &why)) << why.toStdString();
+    }
+    CartellaSolaLettura solaLettura(QStringLiteral("query.pdf"));
+    const QStringList primaSolaLettura = solaLettura.contenuto();
+    const QString riuscito = lavoro.filePath(QStringLiteral("query.pdf"));
+    struct Caso
+    {
+        QString nome;
+        int destinazione;
+        QString dove; // the queue or the file
+        QString messaggio; // empty: printed
+    };
+    std::vector<Caso> casi{
+        {QStringLiteral("missing folder"), ll::LlDestPdf, lavoro.filePath(QStringLiteral("manca/query.pdf")),
+         QStringLiteral("Stampa non riuscita sul file %1:\r\ncartella o file inesistente")},
+        {QStringLiteral("written"), ll::LlDestPdf, riuscito, {}},
+    };
+    if (solaLettura.valid())
+        casi.push_back({QStringLiteral("unwritable folder"), ll::LlDestPdf,
+                        solaLettura.percorso() + QStringLiteral("/query.pdf"),
+                        QStringLiteral("Stampa non riuscita sul file %1:\r\npermesso negato")});
+    if (conCups)
+        casi.push_back({QStringLiteral("refusing queue"), ll::LlDestPrinter, PrivateCups::kQueue,
+                        QStringLiteral("Stampa non riuscita sulla stampante %1")});
+
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            for (const int tipo : {0, 1}) {
+                for (const Caso &caso : casi) {
+                    SCOPED_TRACE(QStringLiteral("kind %1, %2").arg(tipo).arg(caso.nome).toStdString());
+                    QFile::remove(riuscito);
+                    recorder.clear();
+                    bool boxVisibile = true;
+                    alProssimo<ll::PrintOptionsDialog>([&](ll::PrintOptionsDialog &d) {
+                        boxVisibile = false;
+                        for (QWidget *w : QApplication::allWidgets())
+                            boxVisibile = boxVisibile || (qobject_cast<ll::ProgressBox *>(w) && w->isVisible());
+                        d.ComboDestinazione->setCurrentIndex(d.ComboDestinazione->findData(caso.destinazione));
+                        if (caso.destinazione == ll::LlDestPdf)
+                            d.EditFilePdf->setText(caso.dove);
+                        else
+                            d.ComboStampante->setCurrentText(caso.dove);
+                        d.accept();
+                    });
+                    stampa(f, tipo);
+                    EXPECT_FALSE(boxVisibile);
+                    EXPECT_TRUE(anteprime().empty());
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        EXPECT_FALSE(w->isVisible() && w != &f) << w->objectName().toStdString();
+                    if (caso.messaggio.isEmpty()) {
+                        EXPECT_TRUE(recorder.messages().empty());
+                        EXPECT_TRUE(pdfInfo(riuscito).contains(QStringLiteral("Pages:"))) << pdfInfo(riuscito).toStdString();
+                    } else {
+                        EXPECT_EQ(recorder.messages(),
+                                  (std::vector<messages::RecordedMessage>{{messages::Kind::Error, QStringLiteral("Errore"),
+                                                                           caso.messaggio.arg(caso.dove)}}));
+                    }
+                }
+            }
+        },
+        stampa());
+    EXPECT_TRUE(aperta);
+    EXPECT_FALSE(QFileInfo::exists(lavoro.filePath(QStringLiteral("manca"))));
+    EXPECT_EQ(solaLettura.contenuto(), primaSolaLettura);
+    if (conCups)
+        EXPECT_TRUE(cups.jobs().isEmpty());
+    else
+        GTEST_SKIP() << "the refusing queue was not tried: " << why.toStdString();
 }
 
 // ---------------------------------------------------------------- report files spoilt by hand

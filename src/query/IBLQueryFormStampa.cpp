@@ -34,9 +34,15 @@ output::OrientamentoPagina Orientamento(const output::TTitStForm &t)
     return t.Orientamento() == 1 ? output::OrientamentoPagina::Orizzontale : output::OrientamentoPagina::Verticale;
 }
 
+// The bin folder comes as stored, with or without a final separator.
 QString ProgettoTemporaneo(const QString &Bin, const char *Estensione)
 {
-    return Bin + QStringLiteral("Report\\KVTTemp.") + QLatin1String(Estensione);
+    return paths::joinPath(Bin, QStringLiteral("Report\\KVTTemp.") + QLatin1String(Estensione));
+}
+
+QString ProgettoProprio(const QString &Bin, const QString &Nome, const char *Estensione)
+{
+    return paths::joinPath(Bin, QStringLiteral("Report\\") + Nome + QLatin1String(Estensione));
 }
 
 } // namespace
@@ -85,7 +91,7 @@ void TIBLQueryForm::ButtonStampaClick()
     connect(t.CheckStampaMemoEstesi, &QCheckBox::toggled, &t, [this] { EditMemoEstesiClick(); });
     connect(t.CheckNumeraPagine, &QCheckBox::toggled, &t, [this] { EditMemoEstesiClick(); });
     connect(t.RadioGroup2, &dialogs::TRadioGroup::ItemScelto, &t, [this] { CambiamentoOpzioni(); });
-    t.CartellaReport = bin + QStringLiteral("Report");
+    t.CartellaReport = paths::joinPath(bin, QStringLiteral("Report"));
 
     if (FontQuery.family() != QStringLiteral("BorlandTE")) {
         t.Font = FontQuery;
@@ -134,7 +140,7 @@ void TIBLQueryForm::StampaTesto(output::TTitStForm &TitSt, const QString &Direct
     if (TitSt.NomeReport.isEmpty())
         CreaFileLSTStandard(file);
     else
-        file = DirectoryBin + QStringLiteral("Report\\") + TitSt.NomeReport + QStringLiteral(".lst");
+        file = ProgettoProprio(DirectoryBin, TitSt.NomeReport, ".lst");
     output::TStampaLst stampa(risposta, this);
     stampa.Titolo = Titolo;
     stampa.Note = Note;
@@ -150,7 +156,7 @@ void TIBLQueryForm::StampaAvanzata(output::TTitStForm &TitSt, const QString &Dir
         if (!FileLSTValido)
             CreaFileLSTAvanzato(ProgettoTemporaneo(DirectoryBin, "Lst"), Orientamento(TitSt));
     } else {
-        const QString proprio = DirectoryBin + QStringLiteral("Report\\") + TitSt.NomeReport + QStringLiteral(".lst");
+        const QString proprio = ProgettoProprio(DirectoryBin, TitSt.NomeReport, ".lst");
         if (QFile::exists(paths::toLocalPath(proprio))) {
             file = proprio;
         } else {
@@ -180,7 +186,7 @@ void TIBLQueryForm::ButtonEditReportClick(output::TTitStForm &TitSt, const QStri
     QString file;
     if (tipo == 0) {
         file = nome.isEmpty() ? ProgettoTemporaneo(DirectoryBin, "lst")
-                              : DirectoryBin + QStringLiteral("Report\\") + nome + QStringLiteral(".lst");
+                              : ProgettoProprio(DirectoryBin, nome, ".lst");
         if (nome.isEmpty()) {
             if (TipoFileLST != 0)
                 FileLSTValido = false;
@@ -189,7 +195,7 @@ void TIBLQueryForm::ButtonEditReportClick(output::TTitStForm &TitSt, const QStri
         }
     } else if (tipo == 1) {
         file = nome.isEmpty() ? ProgettoTemporaneo(DirectoryBin, "lst")
-                              : DirectoryBin + QStringLiteral("Report\\") + nome + QStringLiteral(".LST");
+                              : ProgettoProprio(DirectoryBin, nome, ".LST");
         if (nome.isEmpty()) {
             if (TipoFileLST != 1)
                 FileLSTValido = false;

@@ -31,6 +31,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -411,6 +412,87 @@ TEST_F(StampaFormTest, AListEnginePrintThatFailsIsToldAndEndsThere)
     else
         GTEST_SKIP() << "the refusing queue was not tried: " << why.toStdString();
 }
+
+// ---------------------------------------------------------------- the bin folder as stored
+
+// The stored bin folder with no final separator, with "/" and with "\\":
+// every road of the print dialog finds the same "Report" folder in it.
+class CartellaBin : public StampaFormTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+// The file argument of the last engine call of that name.
+QString fileDellaChiamata(const QStringList &chiamate, const QString &nome)
+{
+    for (qsizetype i = chiamate.size() - 1; i >= 0; --i)
+        if (chiamate[i].startsWith(nome + QLatin1Char('(')))
+            return chiamate[i].split(QStringLiteral(", ")).value(nome == QStringLiteral("LlDefineLayout") ? 3 : 1);
+    return {};
+}
+
+TEST_P(CartellaBin, EveryPrintRoadFindsTheReportFolder)
+{
+    copiaText();
+    const QString report = bin.filePath(QStringLiteral("Report"));
+    {
+        QFile mio(report + QStringLiteral("/MIO.lst"));
+        ASSERT_TRUE(mio.open(QIODevice::WriteOnly));
+    }
+    Apertura a = stampa();
+    a.bin = bin.path() + QLatin1String(GetParam());
+    RegistroL6 registro;
+    auto locale = [](const QString &file) { return QFileInfo(paths::toLocalPath(file)).absoluteFilePath(); };
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            // Text pages through the shipped TEXT.rpt.
+            stampa(f, 2);
+            EXPECT_EQ(anteprime().size(), 1u);
+            for (QWidget *w : anteprime())
+                delete w;
+
+            // The generated advanced project.
+            stampa(f, 0);
+            EXPECT_EQ(locale(fileDellaChiamata(registro.chiamate, QStringLiteral("LlPrintWithBoxStart"))),
+                      report + QStringLiteral("/KVTTemp.Lst"));
+
+            // The user's own project, chosen through "Sfoglia", opened in the designer and printed.
+            QString partenza;
+            stampa(f, 0, [&](TTitStForm &d) {
+                alProssimo<QFileDialog>([&](QFileDialog &s) {
+                    partenza = s.directory().absolutePath();
+                    s.selectFile(report + QStringLiteral("/MIO.lst"));
+                    static_cast<QDialog &>(s).accept();
+                });
+                d.ButtonSfoglia->click();
+                EXPECT_EQ(d.EditNomeReport->text(), QStringLiteral("MIO"));
+                d.ButtonEditReport->click();
+            });
+            EXPECT_EQ(partenza, report);
+            EXPECT_EQ(locale(fileDellaChiamata(registro.chiamate, QStringLiteral("LlDefineLayout"))),
+                      report + QStringLiteral("/MIO.lst"));
+            EXPECT_EQ(locale(fileDellaChiamata(registro.chiamate, QStringLiteral("LlPrintWithBoxStart"))),
+                      report + QStringLiteral("/MIO.lst"));
+
+            // The text pages through the user's own project.
+            registro.chiamate.clear();
+            stampa(f, 1, [](TTitStForm &d) { d.EditNomeReport->setText(QStringLiteral("MIO")); });
+            EXPECT_EQ(locale(fileDellaChiamata(registro.chiamate, QStringLiteral("LlPrintWithBoxStart"))),
+                      report + QStringLiteral("/MIO.lst"));
+        },
+        a);
+    EXPECT_TRUE(aperta);
+    EXPECT_TRUE(recorder.messages().empty()) << ::testing::PrintToString(recorder.messages());
+    // Nothing beside the bin folder.
+    EXPECT_FALSE(QFileInfo::exists(bin.path() + QStringLiteral("Report")));
+    EXPECT_EQ(QDir(report).entryList(QDir::Files),
+              (QStringList{QStringLiteral("KVTTemp.Lst"), QStringLiteral("MIO.lst"), QStringLiteral("TEXT.rpt")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Separatori, CartellaBin, ::testing::Values("", "/", "\\"),
+                         [](const auto &info) {
+                             return std::string(info.index == 0 ? "None" : info.index == 1 ? "Slash" : "Backslash");
+                         });
 
 // ---------------------------------------------------------------- report files spoilt by hand
 

@@ -161,8 +161,8 @@ void TStKVTGridForm::changeEvent(QEvent *e)
 void TStKVTGridForm::Dimensiona()
 {
     // Fixed border, client area 800 x 400; larger only when the grid's font
-    // would cut a text.
-    // Every layout anew: the nested ones keep the sizes of the old font.
+    // would cut a text. Every layout is measured anew: the nested ones keep
+    // the sizes of the old font otherwise.
     for (QLayout *l : findChildren<QLayout *>())
         l->invalidate();
     setFixedSize(QSize(800, 400).expandedTo(layout()->sizeHint()));

@@ -218,8 +218,8 @@ std::unique_ptr<TGenTabStForm> GeneraPagineTesto(const DescrizioneRisposta &Risp
 void StampaTestoPE(const TGenTabStForm &Pagine, const QString &DirectoryBin, const QString &NomeReport,
                    QWidget *Finestra)
 {
-    const std::int16_t job =
-        pe::PEOpenPrintJob(paths::joinPath(DirectoryBin, QStringLiteral("report\\") + NomeReport + QStringLiteral(".rpt")));
+    const std::int16_t job = pe::PEOpenPrintJob(
+        paths::joinPath(DirectoryBin, QStringLiteral("report\\") + NomeReport + QStringLiteral(".rpt")));
     if (job == 0)
         messages::information(QStringLiteral("ATTENZIONE: directory bin errata o CRW non inizializzato"));
     pe::PETableLocation testate, righe;

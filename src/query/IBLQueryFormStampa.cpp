@@ -34,15 +34,16 @@ output::OrientamentoPagina Orientamento(const output::TTitStForm &t)
     return t.Orientamento() == 1 ? output::OrientamentoPagina::Orizzontale : output::OrientamentoPagina::Verticale;
 }
 
-// The bin folder comes as stored, with or without a final separator.
-QString ProgettoTemporaneo(const QString &Bin, const char *Estensione)
-{
-    return paths::joinPath(Bin, QStringLiteral("Report\\KVTTemp.") + QLatin1String(Estensione));
-}
-
+// A project in the bin folder's "Report"; the bin folder comes as stored,
+// with or without a final separator.
 QString ProgettoProprio(const QString &Bin, const QString &Nome, const char *Estensione)
 {
     return paths::joinPath(Bin, QStringLiteral("Report\\") + Nome + QLatin1String(Estensione));
+}
+
+QString ProgettoTemporaneo(const QString &Bin, const char *Estensione)
+{
+    return ProgettoProprio(Bin, QStringLiteral("KVTTemp"), Estensione);
 }
 
 } // namespace
@@ -136,7 +137,7 @@ void TIBLQueryForm::StampaTesto(output::TTitStForm &TitSt, const QString &Direct
         output::StampaTestoPE(*pagine, DirectoryBin, TitSt.NomeReport, this);
         return;
     }
-    QString file = ProgettoTemporaneo(DirectoryBin, "lst");
+    QString file = ProgettoTemporaneo(DirectoryBin, ".lst");
     if (TitSt.NomeReport.isEmpty())
         CreaFileLSTStandard(file);
     else
@@ -151,10 +152,10 @@ void TIBLQueryForm::StampaTesto(output::TTitStForm &TitSt, const QString &Direct
 void TIBLQueryForm::StampaAvanzata(output::TTitStForm &TitSt, const QString &DirectoryBin, const QString &Titolo,
                                    const QString &Note, bool NumeraPagine)
 {
-    QString file = ProgettoTemporaneo(DirectoryBin, "lst");
+    QString file = ProgettoTemporaneo(DirectoryBin, ".lst");
     if (TitSt.NomeReport.isEmpty()) {
         if (!FileLSTValido)
-            CreaFileLSTAvanzato(ProgettoTemporaneo(DirectoryBin, "Lst"), Orientamento(TitSt));
+            CreaFileLSTAvanzato(ProgettoTemporaneo(DirectoryBin, ".Lst"), Orientamento(TitSt));
     } else {
         const QString proprio = ProgettoProprio(DirectoryBin, TitSt.NomeReport, ".lst");
         if (QFile::exists(paths::toLocalPath(proprio))) {
@@ -163,7 +164,7 @@ void TIBLQueryForm::StampaAvanzata(output::TTitStForm &TitSt, const QString &Dir
             if (!messages::confirm(QStringLiteral("Report di tipo LST non trovato. Stampo con tracciati standard?"), {},
                                    this))
                 return;
-            CreaFileLSTAvanzato(ProgettoTemporaneo(DirectoryBin, "Lst"), Orientamento(TitSt));
+            CreaFileLSTAvanzato(ProgettoTemporaneo(DirectoryBin, ".Lst"), Orientamento(TitSt));
         }
     }
     db::MemTable locale;
@@ -185,7 +186,7 @@ void TIBLQueryForm::ButtonEditReportClick(output::TTitStForm &TitSt, const QStri
     MemoEstesiLST = TitSt.CheckStampaMemoEstesi->isChecked();
     QString file;
     if (tipo == 0) {
-        file = nome.isEmpty() ? ProgettoTemporaneo(DirectoryBin, "lst")
+        file = nome.isEmpty() ? ProgettoTemporaneo(DirectoryBin, ".lst")
                               : ProgettoProprio(DirectoryBin, nome, ".lst");
         if (nome.isEmpty()) {
             if (TipoFileLST != 0)
@@ -194,7 +195,7 @@ void TIBLQueryForm::ButtonEditReportClick(output::TTitStForm &TitSt, const QStri
                 CreaFileLSTAvanzato(file, Orientamento(TitSt));
         }
     } else if (tipo == 1) {
-        file = nome.isEmpty() ? ProgettoTemporaneo(DirectoryBin, "lst")
+        file = nome.isEmpty() ? ProgettoTemporaneo(DirectoryBin, ".lst")
                               : ProgettoProprio(DirectoryBin, nome, ".LST");
         if (nome.isEmpty()) {
             if (TipoFileLST != 1)

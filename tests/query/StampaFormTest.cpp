@@ -394,11 +394,12 @@ TEST_F(StampaFormTest, AListEnginePrintThatFailsIsToldAndEndsThere)
                         EXPECT_FALSE(w->isVisible() && w != &f) << w->objectName().toStdString();
                     if (caso.messaggio.isEmpty()) {
                         EXPECT_TRUE(recorder.messages().empty());
-                        EXPECT_TRUE(pdfInfo(riuscito).contains(QStringLiteral("Pages:"))) << pdfInfo(riuscito).toStdString();
+                        EXPECT_TRUE(pdfInfo(riuscito).contains(QStringLiteral("Pages:")))
+                            << pdfInfo(riuscito).toStdString();
                     } else {
-                        EXPECT_EQ(recorder.messages(),
-                                  (std::vector<messages::RecordedMessage>{{messages::Kind::Error, QStringLiteral("Errore"),
-                                                                           caso.messaggio.arg(caso.dove)}}));
+                        const messages::RecordedMessage errore{messages::Kind::Error, QStringLiteral("Errore"),
+                                                               caso.messaggio.arg(caso.dove)};
+                        EXPECT_EQ(recorder.messages(), std::vector<messages::RecordedMessage>{errore});
                     }
                 }
             }

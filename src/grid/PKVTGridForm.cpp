@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QColorDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -255,6 +256,32 @@ void TPKVTGridForm::CaricaGriglia()
     }
     d->DataSource1->Ricarica();
     DBGrid1->setColumnHidden(d->DataSource1->Colonna(kPosizione), true);
+    AdattaColonne();
+}
+
+void TPKVTGridForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    AdattaColonne();
+}
+
+void TPKVTGridForm::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        AdattaColonne();
+}
+
+// Each column as wide as its title and its longest value, up to the
+// dialog's width.
+void TPKVTGridForm::AdattaColonne()
+{
+    QHeaderView *titoli = DBGrid1->horizontalHeader();
+    const QAbstractItemView *vista = DBGrid1;
+    const int massimo = width();
+    for (int c = 0; c < titoli->count(); ++c)
+        if (!DBGrid1->isColumnHidden(c))
+            titoli->resizeSection(c, qMin(massimo, qMax(titoli->sectionSizeHint(c), vista->sizeHintForColumn(c))));
 }
 
 void TPKVTGridForm::AnnullaModifiche()

@@ -42,8 +42,13 @@ public:
 
     void done(int r) override;
 
+protected:
+    void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
 private:
     struct Dati;
+    void AdattaColonne();
     void CambiaColore();
     void ColoreDefault();
     void Chiudi();

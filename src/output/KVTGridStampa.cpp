@@ -67,10 +67,7 @@ QString TKVTGridStampa::PercorsoFileLst() const
 {
     if (Cartella.isEmpty())
         return paths::hostDir() + QLatin1Char('/') + NomeFile;
-    QString cartella = Cartella;
-    if (!cartella.endsWith(QLatin1Char('\\')) && !cartella.endsWith(QLatin1Char('/')))
-        cartella += QLatin1Char('\\');
-    return cartella + QStringLiteral("report\\") + NomeFile;
+    return paths::joinPath(Cartella, QStringLiteral("report\\") + NomeFile);
 }
 
 void TKVTGridStampa::CancellaFileLst() { rimuovi(paths::toLocalPath(PercorsoFileLst())); }

@@ -45,8 +45,9 @@ public:
     bool TroncaTesti = false;
     bool ForzaUltimaColonna = false;
 
-    // The file as the system writes it: Cartella + "\report\" + NomeFile,
-    // or the host folder and NomeFile. Created at paths::toLocalPath of it.
+    // The file as the system writes it: "report\" + NomeFile in Cartella
+    // (with or without its final separator), or NomeFile in the host folder.
+    // Created at paths::toLocalPath of it.
     QString PercorsoFileLst() const;
     // Writes the project of the grid's visible columns. Throws DbError or
     // dbutil::FileError and then leaves no file behind.

@@ -290,6 +290,11 @@ int TL6_::LlPrintSetOption(int index, LlParam value)
         [&] { return ll::LlPrintSetOption(m_job, index, value); });
 }
 
+QString TL6_::LlPrintGetOptionString(int index)
+{
+    return ControllaJob(m_job) ? ll::LlPrintGetOptionString(m_job, index) : QString();
+}
+
 int TL6_::LlPrintOptionsDialog(QWidget *window, const QString &title)
 {
     return Esegui(m_job, "LlPrintOptionsDialog", [&] { return QStringList{Finestra(window), title}; },

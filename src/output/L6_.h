@@ -161,6 +161,9 @@ public:
     int LlPrintWithBoxStart(int objectType, const QString &file, int printOptions, int boxType, QWidget *window,
                             const QString &title);
     int LlPrintSetOption(int index, LlParam value);
+    // A print option given as text (the printer, the PDF file, the cause of
+    // a failed PDF); read from the engine, also with a stand-in installed.
+    QString LlPrintGetOptionString(int index);
     int LlPrintOptionsDialog(QWidget *window, const QString &title);
     int LlPrintSetBoxText(const QString &text, int percent);
     int LlPrint();

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <array>
@@ -99,14 +102,22 @@ TStKVTGridForm::TStKVTGridForm(QWidget *Owner, TKVTGridStampa &Stampa)
                                     {QStringLiteral("Mini (Arial 6)"), QStringLiteral("Piccola (Arial 8)"),
                                      QStringLiteral("Media (Arial 10)"), QStringLiteral("Grande (Arial 12)")},
                                     2);
-    auto *ultima = new QHBoxLayout;
-    ultima->addWidget(c->CheckForzaUltimaColonna);
-    ultima->addWidget(Label3, 1);
+    // The note goes under its check box, in line with the box's text: beside
+    // it there is no room for the whole sentence.
+    QStyleOptionButton opzione;
+    opzione.initFrom(c->CheckForzaUltimaColonna);
+    const int rientro = c->CheckForzaUltimaColonna->style()
+                            ->subElementRect(QStyle::SE_CheckBoxContents, &opzione, c->CheckForzaUltimaColonna)
+                            .left();
+    auto *nota = new QHBoxLayout;
+    nota->setContentsMargins(rientro, 0, 0, 0);
+    nota->addWidget(Label3);
     auto *scelte = new QVBoxLayout;
     scelte->addWidget(c->RadioOrientamentoPagina);
     scelte->addWidget(c->CheckNumeraPagine);
     scelte->addWidget(c->CheckTroncaTesti);
-    scelte->addLayout(ultima);
+    scelte->addWidget(c->CheckForzaUltimaColonna);
+    scelte->addLayout(nota);
     scelte->addStretch(1);
     auto *opzioni = new QHBoxLayout(GroupOpzioni);
     opzioni->addLayout(scelte, 1);
@@ -137,8 +148,24 @@ TStKVTGridForm::TStKVTGridForm(QWidget *Owner, TKVTGridStampa &Stampa)
     connect(edita, &QAction::triggered, this, [this] { Esegui(true); });
     connect(ButtonChiudi, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Fixed border, client area 800 x 400.
-    setFixedSize(800, 400);
+    Dimensiona();
+}
+
+void TStKVTGridForm::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        Dimensiona();
+}
+
+void TStKVTGridForm::Dimensiona()
+{
+    // Fixed border, client area 800 x 400; larger only when the grid's font
+    // would cut a text. Every layout is measured anew: the nested ones keep
+    // the sizes of the old font otherwise.
+    for (QLayout *l : findChildren<QLayout *>())
+        l->invalidate();
+    setFixedSize(QSize(800, 400).expandedTo(layout()->sizeHint()));
     dialogs::CentraSulDesktop(this);
 }
 

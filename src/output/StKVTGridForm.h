@@ -23,8 +23,12 @@ public:
     // Copies the choices into the job.
     void AcquisisciOpzioni();
 
+protected:
+    void changeEvent(QEvent *e) override;
+
 private:
     void Esegui(bool Designer);
+    void Dimensiona();
 
     struct Controlli;
     std::unique_ptr<Controlli> c;

@@ -141,6 +141,23 @@ void TStampaLst::ReportDefineFieldsLSTAvanzata(QObject *, TL6_::LlParam, int Des
                                        m_corrente ? db::displayText(m_copia->Valore(c)) : QString(), ll::LlTypeNumeric);
 }
 
+// The end of a print that did not reach its printer or file, as the
+// preview's own printing says it.
+QString TStampaLst::TestoStampaFallita(int Codice)
+{
+    switch (Codice) {
+    case ll::LlErrPrinter:
+        return QStringLiteral("Stampa non riuscita sulla stampante %1")
+            .arg(m_l6->LlPrintGetOptionString(ll::LlPrnOptStrPrinter));
+    case ll::LlErrPdf:
+        return QStringLiteral("Stampa non riuscita sul file %1:\r\n%2")
+            .arg(m_l6->LlPrintGetOptionString(ll::LlPrnOptStrPdfFile),
+                 m_l6->LlPrintGetOptionString(ll::LlPrnOptStrFailureCause));
+    default:
+        return QStringLiteral("Stampa non riuscita: errore %1 del motore di stampa").arg(Codice);
+    }
+}
+
 bool TStampaLst::Avvia(const QString &File, int Destinazione)
 {
     const int avvio =
@@ -160,7 +177,11 @@ void TStampaLst::Anteprima(int Destinazione, const QString &File)
 {
     while (m_l6->LlPrintFieldsEnd() == ll::LlWrnRepeatData)
         m_l6->LlPrint();
-    m_l6->LlPrintEnd(0);
+    const int fine = m_l6->LlPrintEnd(0);
+    if (fine != 0) {
+        messages::error(TestoStampaFallita(fine), {}, m_finestra);
+        return;
+    }
     if (Destinazione == ll::LlDestPreview) {
         m_l6->LlPreviewDisplay(File, QString(), m_finestra);
         m_l6->LlPreviewDeleteFiles(File, QString());

@@ -62,7 +62,10 @@ private:
     void DefineVars1(const std::vector<db::LocalField> &Campi, const std::vector<db::Value> &Riga);
     void DefineFields1(const std::vector<db::LocalField> &Campi, const std::vector<db::Value> &Riga);
     bool Avvia(const QString &File, int Destinazione);
+    // Ends the print: its pages to the destination chosen, the preview
+    // shown; a print that fails is told and ends there.
     void Anteprima(int Destinazione, const QString &File);
+    QString TestoStampaFallita(int Codice);
     bool Totale(int Campo) const;
     void AzzeraSomme();
 

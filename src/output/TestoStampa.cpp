@@ -8,6 +8,7 @@
 #include "output/GenTabStForm.h"
 #include "output/pe/PeEngine.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <numeric>
@@ -217,8 +218,8 @@ std::unique_ptr<TGenTabStForm> GeneraPagineTesto(const DescrizioneRisposta &Risp
 void StampaTestoPE(const TGenTabStForm &Pagine, const QString &DirectoryBin, const QString &NomeReport,
                    QWidget *Finestra)
 {
-    const std::int16_t job = pe::PEOpenPrintJob(DirectoryBin + QStringLiteral("report\\") + NomeReport +
-                                                QStringLiteral(".rpt"));
+    const std::int16_t job = pe::PEOpenPrintJob(
+        paths::joinPath(DirectoryBin, QStringLiteral("report\\") + NomeReport + QStringLiteral(".rpt")));
     if (job == 0)
         messages::information(QStringLiteral("ATTENZIONE: directory bin errata o CRW non inizializzato"));
     pe::PETableLocation testate, righe;

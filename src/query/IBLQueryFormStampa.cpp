@@ -34,9 +34,16 @@ output::OrientamentoPagina Orientamento(const output::TTitStForm &t)
     return t.Orientamento() == 1 ? output::OrientamentoPagina::Orizzontale : output::OrientamentoPagina::Verticale;
 }
 
+// A project in the bin folder's "Report"; the bin folder comes as stored,
+// with or without a final separator.
+QString ProgettoProprio(const QString &Bin, const QString &Nome, const char *Estensione)
+{
+    return paths::joinPath(Bin, QStringLiteral("Report\\") + Nome + QLatin1String(Estensione));
+}
+
 QString ProgettoTemporaneo(const QString &Bin, const char *Estensione)
 {
-    return Bin + QStringLiteral("Report\\KVTTemp.") + QLatin1String(Estensione);
+    return ProgettoProprio(Bin, QStringLiteral("KVTTemp"), Estensione);
 }
 
 } // namespace
@@ -85,7 +92,7 @@ void TIBLQueryForm::ButtonStampaClick()
     connect(t.CheckStampaMemoEstesi, &QCheckBox::toggled, &t, [this] { EditMemoEstesiClick(); });
     connect(t.CheckNumeraPagine, &QCheckBox::toggled, &t, [this] { EditMemoEstesiClick(); });
     connect(t.RadioGroup2, &dialogs::TRadioGroup::ItemScelto, &t, [this] { CambiamentoOpzioni(); });
-    t.CartellaReport = bin + QStringLiteral("Report");
+    t.CartellaReport = paths::joinPath(bin, QStringLiteral("Report"));
 
     if (FontQuery.family() != QStringLiteral("BorlandTE")) {
         t.Font = FontQuery;
@@ -130,11 +137,11 @@ void TIBLQueryForm::StampaTesto(output::TTitStForm &TitSt, const QString &Direct
         output::StampaTestoPE(*pagine, DirectoryBin, TitSt.NomeReport, this);
         return;
     }
-    QString file = ProgettoTemporaneo(DirectoryBin, "lst");
+    QString file = ProgettoTemporaneo(DirectoryBin, ".lst");
     if (TitSt.NomeReport.isEmpty())
         CreaFileLSTStandard(file);
     else
-        file = DirectoryBin + QStringLiteral("Report\\") + TitSt.NomeReport + QStringLiteral(".lst");
+        file = ProgettoProprio(DirectoryBin, TitSt.NomeReport, ".lst");
     output::TStampaLst stampa(risposta, this);
     stampa.Titolo = Titolo;
     stampa.Note = Note;
@@ -145,19 +152,19 @@ void TIBLQueryForm::StampaTesto(output::TTitStForm &TitSt, const QString &Direct
 void TIBLQueryForm::StampaAvanzata(output::TTitStForm &TitSt, const QString &DirectoryBin, const QString &Titolo,
                                    const QString &Note, bool NumeraPagine)
 {
-    QString file = ProgettoTemporaneo(DirectoryBin, "lst");
+    QString file = ProgettoTemporaneo(DirectoryBin, ".lst");
     if (TitSt.NomeReport.isEmpty()) {
         if (!FileLSTValido)
-            CreaFileLSTAvanzato(ProgettoTemporaneo(DirectoryBin, "Lst"), Orientamento(TitSt));
+            CreaFileLSTAvanzato(ProgettoTemporaneo(DirectoryBin, ".Lst"), Orientamento(TitSt));
     } else {
-        const QString proprio = DirectoryBin + QStringLiteral("Report\\") + TitSt.NomeReport + QStringLiteral(".lst");
+        const QString proprio = ProgettoProprio(DirectoryBin, TitSt.NomeReport, ".lst");
         if (QFile::exists(paths::toLocalPath(proprio))) {
             file = proprio;
         } else {
             if (!messages::confirm(QStringLiteral("Report di tipo LST non trovato. Stampo con tracciati standard?"), {},
                                    this))
                 return;
-            CreaFileLSTAvanzato(ProgettoTemporaneo(DirectoryBin, "Lst"), Orientamento(TitSt));
+            CreaFileLSTAvanzato(ProgettoTemporaneo(DirectoryBin, ".Lst"), Orientamento(TitSt));
         }
     }
     db::MemTable locale;
@@ -179,8 +186,8 @@ void TIBLQueryForm::ButtonEditReportClick(output::TTitStForm &TitSt, const QStri
     MemoEstesiLST = TitSt.CheckStampaMemoEstesi->isChecked();
     QString file;
     if (tipo == 0) {
-        file = nome.isEmpty() ? ProgettoTemporaneo(DirectoryBin, "lst")
-                              : DirectoryBin + QStringLiteral("Report\\") + nome + QStringLiteral(".lst");
+        file = nome.isEmpty() ? ProgettoTemporaneo(DirectoryBin, ".lst")
+                              : ProgettoProprio(DirectoryBin, nome, ".lst");
         if (nome.isEmpty()) {
             if (TipoFileLST != 0)
                 FileLSTValido = false;
@@ -188,8 +195,8 @@ void TIBLQueryForm::ButtonEditReportClick(output::TTitStForm &TitSt, const QStri
                 CreaFileLSTAvanzato(file, Orientamento(TitSt));
         }
     } else if (tipo == 1) {
-        file = nome.isEmpty() ? ProgettoTemporaneo(DirectoryBin, "lst")
-                              : DirectoryBin + QStringLiteral("Report\\") + nome + QStringLiteral(".LST");
+        file = nome.isEmpty() ? ProgettoTemporaneo(DirectoryBin, ".lst")
+                              : ProgettoProprio(DirectoryBin, nome, ".LST");
         if (nome.isEmpty()) {
             if (TipoFileLST != 1)
                 FileLSTValido = false;

@@ -8,6 +8,7 @@
 #include "grid/RKVTGridForm.h"
 
 #include "GridFixture.h"
+#include "support/TestiTagliati.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -207,6 +208,8 @@ TEST_F(LayoutDialogs, OnlyChiudiStoresTheEditedCaptionsColoursAndVisibility)
         utente.poi("PKVTGridForm", [&](QWidget *d) {
             EXPECT_EQ(d->windowTitle(), QStringLiteral("Personalizzazione Griglia"));
             EXPECT_EQ(d->font().pointSize(), 10);
+            // Titles and field names whole.
+            EXPECT_EQ(testiTagliati(*d), QStringList{});
             // The layout as the grid shows it, stored first.
             righe = righeDialogo(d);
             auto *griglia = figlio<QTableView>(d, "DBGrid1");

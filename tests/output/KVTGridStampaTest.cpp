@@ -65,9 +65,9 @@ TEST_F(KVTGridStampaTest, TheFilePathAsTheSystemWritesIt)
         QString cartella;
         QString percorso;
     } casi[] = {
-        {QStringLiteral("C:\\Programmi\\bin"), QStringLiteral("C:\\Programmi\\bin\\report\\") + nome},
+        {QStringLiteral("C:\\Programmi\\bin"), QStringLiteral("C:\\Programmi\\bin/report\\") + nome},
         {QStringLiteral("C:\\Programmi\\bin\\"), QStringLiteral("C:\\Programmi\\bin\\report\\") + nome},
-        {QStringLiteral("/srv/bin"), QStringLiteral("/srv/bin\\report\\") + nome},
+        {QStringLiteral("/srv/bin"), QStringLiteral("/srv/bin/report\\") + nome},
         {QStringLiteral("/srv/bin/"), QStringLiteral("/srv/bin/report\\") + nome},
         {QString(), host.path() + QLatin1Char('/') + nome},
     };

@@ -4,6 +4,7 @@
 
 #include "dialogs/RadioGroup.h"
 #include "output/StKVTGridForm.h"
+#include "support/TestiTagliati.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,28 @@ class StKVTGridFormTest : public OutputTest
 protected:
     StKVTGridFormTest() { memorizza({{QStringLiteral("CODICE"), 100, QStringLiteral("Codice"), 0}}); }
 };
+
+// Every text whole, with the application's font and with a grid's larger
+// one; the dialog grows past 800 x 400 only for the larger.
+TEST_F(StKVTGridFormTest, NoTextIsCut)
+{
+    for (const int punti : {0, 13}) {
+        SCOPED_TRACE(punti);
+        auto j = job();
+        TStKVTGridForm form(nullptr, *j);
+        if (punti > 0) {
+            QFont carattere = form.font();
+            carattere.setPointSize(punti);
+            form.setFont(carattere);
+        }
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(testiTagliati(form), QStringList{});
+        if (punti == 0) {
+            EXPECT_EQ(form.size(), QSize(800, 400));
+        }
+    }
+}
 
 TEST_F(StKVTGridFormTest, TheDialogOpensWithItsOwnChoices)
 {

@@ -10,12 +10,16 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Win1252.h"
+#include "platform/llengine/LlDialogs.h"
+#include "platform/llengine/LlEngine.h"
 #include "platform/stampa/AnteprimaForm.h"
 #include "platform/stampa/RecordedPages.h"
 #include "query/QueryFormFixture.h"
 #include "query/RispostaQuery.h"
+#include "support/CartellaSolaLettura.h"
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
+#include "support/PrivateCups.h"
 #include "support/RegistroL6.h"
 #include "support/SelectRows.h"
 
@@ -23,9 +27,12 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -320,6 +327,173 @@ TEST_F(StampaFormTest, ALocalTableAnswerPrintsItsOwnRows)
         << registro.chiamate.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(recorder.messages().empty());
 }
+
+// ---------------------------------------------------------------- the engine's destinations
+
+// Where the engine's options dialog sends the pages, and what the user is
+// told then: the list engine's two kinds, each to a queue that refuses jobs,
+// to a PDF file in a missing and in an unwritable folder, and to a PDF file
+// that can be written.
+TEST_F(StampaFormTest, AListEnginePrintThatFailsIsToldAndEndsThere)
+{
+    PrivateCups cups;
+    QString why;
+    const bool conCups = cups.start(&why);
+    if (conCups) {
+        cups.use();
+        ASSERT_TRUE(cups.addQueue(PrivateCups::kQueue, &why)) << why.toStdString();
+        ASSERT_TRUE(cups.run(QStringLiteral("cupsreject"), {PrivateCups::kQueue}, &why)) << why.toStdString();
+    }
+    CartellaSolaLettura solaLettura(QStringLiteral("query.pdf"));
+    const QStringList primaSolaLettura = solaLettura.contenuto();
+    const QString riuscito = lavoro.filePath(QStringLiteral("query.pdf"));
+    struct Caso
+    {
+        QString nome;
+        int destinazione;
+        QString dove; // the queue or the file
+        QString messaggio; // empty: printed
+    };
+    std::vector<Caso> casi{
+        {QStringLiteral("missing folder"), ll::LlDestPdf, lavoro.filePath(QStringLiteral("manca/query.pdf")),
+         QStringLiteral("Stampa non riuscita sul file %1:\r\ncartella o file inesistente")},
+        {QStringLiteral("written"), ll::LlDestPdf, riuscito, {}},
+    };
+    if (solaLettura.valid())
+        casi.push_back({QStringLiteral("unwritable folder"), ll::LlDestPdf,
+                        solaLettura.percorso() + QStringLiteral("/query.pdf"),
+                        QStringLiteral("Stampa non riuscita sul file %1:\r\npermesso negato")});
+    if (conCups)
+        casi.push_back({QStringLiteral("refusing queue"), ll::LlDestPrinter, PrivateCups::kQueue,
+                        QStringLiteral("Stampa non riuscita sulla stampante %1")});
+
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            for (const int tipo : {0, 1}) {
+                for (const Caso &caso : casi) {
+                    SCOPED_TRACE(QStringLiteral("kind %1, %2").arg(tipo).arg(caso.nome).toStdString());
+                    QFile::remove(riuscito);
+                    recorder.clear();
+                    bool boxVisibile = true;
+                    alProssimo<ll::PrintOptionsDialog>([&](ll::PrintOptionsDialog &d) {
+                        boxVisibile = false;
+                        for (QWidget *w : QApplication::allWidgets())
+                            boxVisibile = boxVisibile || (qobject_cast<ll::ProgressBox *>(w) && w->isVisible());
+                        d.ComboDestinazione->setCurrentIndex(d.ComboDestinazione->findData(caso.destinazione));
+                        if (caso.destinazione == ll::LlDestPdf)
+                            d.EditFilePdf->setText(caso.dove);
+                        else
+                            d.ComboStampante->setCurrentText(caso.dove);
+                        d.accept();
+                    });
+                    stampa(f, tipo);
+                    EXPECT_FALSE(boxVisibile);
+                    EXPECT_TRUE(anteprime().empty());
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        EXPECT_FALSE(w->isVisible() && w != &f) << w->objectName().toStdString();
+                    if (caso.messaggio.isEmpty()) {
+                        EXPECT_TRUE(recorder.messages().empty());
+                        EXPECT_TRUE(pdfInfo(riuscito).contains(QStringLiteral("Pages:")))
+                            << pdfInfo(riuscito).toStdString();
+                    } else {
+                        const messages::RecordedMessage errore{messages::Kind::Error, QStringLiteral("Errore"),
+                                                               caso.messaggio.arg(caso.dove)};
+                        EXPECT_EQ(recorder.messages(), std::vector<messages::RecordedMessage>{errore});
+                    }
+                }
+            }
+        },
+        stampa());
+    EXPECT_TRUE(aperta);
+    EXPECT_FALSE(QFileInfo::exists(lavoro.filePath(QStringLiteral("manca"))));
+    EXPECT_EQ(solaLettura.contenuto(), primaSolaLettura);
+    if (conCups)
+        EXPECT_TRUE(cups.jobs().isEmpty());
+    else
+        GTEST_SKIP() << "the refusing queue was not tried: " << why.toStdString();
+}
+
+// ---------------------------------------------------------------- the bin folder as stored
+
+// The stored bin folder with no final separator, with "/" and with "\\":
+// every road of the print dialog finds the same "Report" folder in it.
+class CartellaBin : public StampaFormTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+// The file argument of the last engine call of that name.
+QString fileDellaChiamata(const QStringList &chiamate, const QString &nome)
+{
+    for (qsizetype i = chiamate.size() - 1; i >= 0; --i)
+        if (chiamate[i].startsWith(nome + QLatin1Char('(')))
+            return chiamate[i].split(QStringLiteral(", ")).value(nome == QStringLiteral("LlDefineLayout") ? 3 : 1);
+    return {};
+}
+
+TEST_P(CartellaBin, EveryPrintRoadFindsTheReportFolder)
+{
+    copiaText();
+    const QString report = bin.filePath(QStringLiteral("Report"));
+    {
+        QFile mio(report + QStringLiteral("/MIO.lst"));
+        ASSERT_TRUE(mio.open(QIODevice::WriteOnly));
+    }
+    Apertura a = stampa();
+    a.bin = bin.path() + QLatin1String(GetParam());
+    RegistroL6 registro;
+    auto locale = [](const QString &file) { return QFileInfo(paths::toLocalPath(file)).absoluteFilePath(); };
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            // Text pages through the shipped TEXT.rpt.
+            stampa(f, 2);
+            EXPECT_EQ(anteprime().size(), 1u);
+            for (QWidget *w : anteprime())
+                delete w;
+
+            // The generated advanced project.
+            stampa(f, 0);
+            EXPECT_EQ(locale(fileDellaChiamata(registro.chiamate, QStringLiteral("LlPrintWithBoxStart"))),
+                      report + QStringLiteral("/KVTTemp.Lst"));
+
+            // The user's own project, chosen through "Sfoglia", opened in the designer and printed.
+            QString partenza;
+            stampa(f, 0, [&](TTitStForm &d) {
+                alProssimo<QFileDialog>([&](QFileDialog &s) {
+                    partenza = s.directory().absolutePath();
+                    s.selectFile(report + QStringLiteral("/MIO.lst"));
+                    static_cast<QDialog &>(s).accept();
+                });
+                d.ButtonSfoglia->click();
+                EXPECT_EQ(d.EditNomeReport->text(), QStringLiteral("MIO"));
+                d.ButtonEditReport->click();
+            });
+            EXPECT_EQ(partenza, report);
+            EXPECT_EQ(locale(fileDellaChiamata(registro.chiamate, QStringLiteral("LlDefineLayout"))),
+                      report + QStringLiteral("/MIO.lst"));
+            EXPECT_EQ(locale(fileDellaChiamata(registro.chiamate, QStringLiteral("LlPrintWithBoxStart"))),
+                      report + QStringLiteral("/MIO.lst"));
+
+            // The text pages through the user's own project.
+            registro.chiamate.clear();
+            stampa(f, 1, [](TTitStForm &d) { d.EditNomeReport->setText(QStringLiteral("MIO")); });
+            EXPECT_EQ(locale(fileDellaChiamata(registro.chiamate, QStringLiteral("LlPrintWithBoxStart"))),
+                      report + QStringLiteral("/MIO.lst"));
+        },
+        a);
+    EXPECT_TRUE(aperta);
+    EXPECT_TRUE(recorder.messages().empty()) << ::testing::PrintToString(recorder.messages());
+    // Nothing beside the bin folder.
+    EXPECT_FALSE(QFileInfo::exists(bin.path() + QStringLiteral("Report")));
+    EXPECT_EQ(QDir(report).entryList(QDir::Files),
+              (QStringList{QStringLiteral("KVTTemp.Lst"), QStringLiteral("MIO.lst"), QStringLiteral("TEXT.rpt")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Separatori, CartellaBin, ::testing::Values("", "/", "\\"),
+                         [](const auto &info) {
+                             return std::string(info.index == 0 ? "None" : info.index == 1 ? "Slash" : "Backslash");
+                         });
 
 // ---------------------------------------------------------------- report files spoilt by hand
 

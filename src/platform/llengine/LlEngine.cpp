@@ -92,6 +92,7 @@ struct Job
     int destination = LlDestPreview;
     QPointer<QWidget> window;
     QPointer<ProgressBox> box; // a child of the caller's window, which may go first
+    bool boxShown = false;
     std::shared_ptr<stampa::RecordedPages> pages; // shared with an open preview
     std::vector<int> fontMap;                 // project font -> font of the pages
     std::vector<stampa::FontMeasure> measures; // by project font
@@ -105,6 +106,17 @@ struct Job
     {
         delete box.data();
         box.clear();
+        boxShown = false;
+    }
+
+    // The box comes up once pages are being made, never before.
+    void showBox()
+    {
+        if (!box || boxShown)
+            return;
+        boxShown = true;
+        box->show();
+        box->raise();
     }
 
     EvalContext context() const
@@ -287,13 +299,18 @@ struct Job
 
     int deliver()
     {
+        printStrings.erase(LlPrnOptStrFailureCause);
         if (destination == LlDestPreview || pages->pageCount() == 0)
             return LlOk;
         if (destination == LlDestPdf) {
             const auto it = printStrings.find(LlPrnOptStrPdfFile);
             if (it == printStrings.end() || it->second.isEmpty())
                 return LlErrBadArgument;
-            return pages->writePdf(paths::toLocalPath(it->second), documentName) ? LlOk : LlErrPdf;
+            QString why;
+            if (pages->writePdf(paths::toLocalPath(it->second), documentName, &why))
+                return LlOk;
+            printStrings[LlPrnOptStrFailureCause] = why;
+            return LlErrPdf;
         }
         QPrinter printer(QPrinter::HighResolution);
         const auto name = printStrings.find(LlPrnOptStrPrinter);
@@ -527,11 +544,8 @@ int LlPrintWithBoxStart(int job, int objectType, const QString &file, int destin
         j.destination = destination;
         j.documentName = QFileInfo(path).fileName();
         j.window = window;
-        if (boxType >= 0) {
+        if (boxType >= 0)
             j.box = new ProgressBox(window, title);
-            j.box->show();
-            j.box->raise();
-        }
         j.state = Job::State::Started;
         return LlOk;
     });
@@ -601,6 +615,7 @@ int LlPrintOptionsDialog(int job, QWidget *window, const QString &title)
 int LlPrintSetBoxText(int job, const QString &text, int percent)
 {
     return whilePrinting(job, [&](Job &j) {
+        j.showBox();
         if (j.box)
             j.box->setText(text, percent);
         return LlOk;
@@ -610,6 +625,7 @@ int LlPrintSetBoxText(int job, const QString &text, int percent)
 int LlPrint(int job)
 {
     return whilePrinting(job, [&](Job &j) {
+        j.showBox();
         j.openPage();
         return LlOk;
     });

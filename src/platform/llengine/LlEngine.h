@@ -58,7 +58,8 @@ inline constexpr int LlDestPreview = 512;
 inline constexpr int LlDestPrinter = 1;
 inline constexpr int LlDestPdf = 2;
 
-// Box types: any value >= 0 shows the progress box.
+// Box types: any value >= 0 shows the progress box, from the first page or
+// box text on (not while the options dialog is open).
 inline constexpr int LlBoxNone = -1;
 
 // Job options this engine acts on (every option is kept and read back).
@@ -76,6 +77,8 @@ inline constexpr int LlCopiesHidden = -32768;
 inline constexpr int LlPrnOptStrPdfFile = 1;    // the file of the PDF destination
 inline constexpr int LlPrnOptStrPrinter = 2;    // the printer of the printer destination (empty: the default)
 inline constexpr int LlPrnOptStrPreviewTitle = 3; // the caption of the preview (empty: "Anteprima di stampa")
+// Set by the engine when LlPrintEnd fails to write the PDF file: why, in Italian.
+inline constexpr int LlPrnOptStrFailureCause = 4;
 
 using LlParam = std::intptr_t;
 // Receives the engine's notifications (code, parameter) and answers them.

@@ -1,15 +1,28 @@
 #include "platform/stampa/RecordedPages.h"
 
+#include "platform/ErroreSistema.h"
+
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
 
 namespace melvorn::stampa {
 namespace {
+
+// Why the file could not be written, in Italian: the system's cause, or
+// what the file itself shows when no system call failed.
+QString causaFile(const QString &file, int errnum)
+{
+    if (errnum == 0 && QFileInfo(file).isDir())
+        errnum = EISDIR;
+    return errnum == 0 ? QStringLiteral("errore di scrittura") : sistema::causa(errnum);
+}
 
 // Texts are measured in hundredths of a millimetre: fonts get a pixel size
 // in those units, so that a text measures the same whatever the device.
@@ -191,11 +204,14 @@ void RecordedPages::paint(QPainter &painter, int page, double dotsPerMm) const
 bool RecordedPages::writePdf(const QString &file, const QString &title, QString *why) const
 {
     QSaveFile out(file);
+    errno = 0;
     if (!out.open(QIODevice::WriteOnly)) {
         if (why)
-            *why = out.errorString();
+            *why = causaFile(file, errno);
         return false;
     }
+    // What a write or the final rename leaves here is the cause of a failure.
+    errno = 0;
     {
         QPdfWriter writer(&out);
         writer.setTitle(title);
@@ -218,7 +234,7 @@ bool RecordedPages::writePdf(const QString &file, const QString &title, QString 
     }
     if (!out.commit()) {
         if (why)
-            *why = out.errorString();
+            *why = causaFile(file, errno);
         return false;
     }
     return true;

@@ -116,7 +116,8 @@ public:
         paint(painter, index, dotsPerMm);
     }
     // A PDF file of the pages: written beside and put in place at the end,
-    // so that a failure leaves an earlier file whole. False with the reason.
+    // so that a failure leaves an earlier file whole. False with the reason,
+    // in Italian.
     bool writePdf(const QString &file, const QString &title, QString *why = nullptr) const;
     // One page as an image (white sheet) at the given resolution.
     QImage pageImage(int page, double dotsPerMm) const;

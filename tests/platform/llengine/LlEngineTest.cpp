@@ -498,6 +498,7 @@ TEST_F(LlEngineTest, PdfIntoAFolderThatRefusesWriting)
                                   QStringLiteral("Elenco")),
               LlOk);
     EXPECT_EQ(printRows(job, rows(3)), LlErrPdf);
+    EXPECT_EQ(LlPrintGetOptionString(job, LlPrnOptStrFailureCause), QStringLiteral("permesso negato"));
     if (solaLettura.filePrima().isEmpty()) {
         EXPECT_FALSE(QFileInfo::exists(pdf));
     } else {
@@ -611,7 +612,8 @@ TEST_F(LlEngineTest, ProgressBoxRepaintsAtMostTwentyTimesASecond)
               LlOk);
     auto *box = window.findChild<ProgressBox *>();
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->isVisible());
+    // Nothing to show until pages are made: the options dialog comes first.
+    EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Stampa in corso..."));
     struct Counter : QObject
     {
@@ -631,6 +633,7 @@ TEST_F(LlEngineTest, ProgressBoxRepaintsAtMostTwentyTimesASecond)
         LlPrintSetBoxText(job, QStringLiteral("Preparazione alla stampa in corso..."), calls % 99);
         ++calls;
     }
+    EXPECT_TRUE(box->isVisible());
     EXPECT_GT(calls, 100);
     EXPECT_LE(counter.paints, 8);
     EXPECT_GE(counter.paints, 2);

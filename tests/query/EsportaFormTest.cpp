@@ -152,7 +152,6 @@ TEST_F(EsportaFormTest, AFailureIsShownThenTheOlderExportIsOffered)
 {
     CartellaSolaLettura chiusa(QStringLiteral("ESPORTA.CSV"));
     ASSERT_TRUE(chiusa.valid()) << chiusa.why().toStdString();
-    const QString bloccato = paths::joinPath(chiusa.percorso(), QStringLiteral("ESPORTA.CSV"));
     QTemporaryDir altra;
     const bool aperta = apri(
         [&](TIBLQueryForm &f) {
@@ -173,8 +172,8 @@ TEST_F(EsportaFormTest, AFailureIsShownThenTheOlderExportIsOffered)
     const auto m = recorder.messages();
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].kind, Kind::Error);
-    EXPECT_TRUE(m[0].text.startsWith(QStringLiteral("Operazione fallita\r\n\r\nImpossibile scrivere il file \"%1\"")
-                                         .arg(bloccato)))
+    const QString prefisso = QStringLiteral("Operazione fallita\r\n\r\n");
+    EXPECT_TRUE(m[0].text.startsWith(prefisso) && chiusa.rifiuto(m[0].text.mid(prefisso.size())))
         << m[0].text.toStdString();
     EXPECT_EQ(m[1], kFatto);
     EXPECT_EQ(leggi(altra.filePath(QStringLiteral("ESPORTA.CSV"))), "ID;NOME\r\n1;Caff\xe8, bar\r\n2;T\xe8\r\n");

@@ -35,6 +35,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -865,7 +866,8 @@ class PayrollFolder : public WorkData, public ::testing::WithParamInterface<Caso
 };
 
 const QString kFilePaghe = QStringLiteral("ORARIO_0001234_042024.TXT");
-const QString kFilePagheParziale = QStringLiteral(".ORARIO_0001234_042024.TXT.part");
+// What a killed export of ours leaves: a hidden file under a name of its own.
+const QString kFilePagheParziale = QStringLiteral(".melvorn-k1lled0export");
 
 TEST_P(PayrollFolder, TheFileIsWrittenBesideAndTakesTheNameItself)
 {
@@ -888,7 +890,9 @@ TEST_P(PayrollFolder, TheFileIsWrittenBesideAndTakesTheNameItself)
                                                  if (durante.isEmpty())
                                                      durante = elenco();
                                              });
-    EXPECT_TRUE(durante.contains(kFilePagheParziale)) << durante.join(QLatin1Char(' ')).toStdString();
+    // The unfinished file is hidden, under a name of our own.
+    const QStringList nascosti = durante.filter(QRegularExpression(QStringLiteral("^\\.melvorn-[a-z0-9]{12}$")));
+    EXPECT_EQ(nascosti.size(), 1) << durante.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(elenco(), GetParam().dopo);
     const QFileInfo scritto(cartella.filePath(kFilePaghe));
     EXPECT_TRUE(scritto.isFile() && !scritto.isSymLink());
@@ -916,11 +920,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCartellaPaghe{"UnfinishedFileOfAKilledExport",
                           [](const QDir &c) { writeFile(c.filePath(kFilePagheParziale), kPrimoRecord.toLatin1() + "\r\n0001"); },
                           {kFilePaghe, QStringLiteral("mio.txt")}},
-        CasoCartellaPaghe{"UnfinishedNameIsALink",
+        // A link under a name like ours is no run's: it stays, and so does what it points to.
+        CasoCartellaPaghe{"ALinkUnderANameLikeOurs",
                           [](const QDir &c) {
                               ASSERT_TRUE(QFile::link(c.filePath(QStringLiteral("mio.txt")), c.filePath(kFilePagheParziale)));
                           },
-                          {kFilePaghe, QStringLiteral("mio.txt")}}),
+                          {kFilePagheParziale, kFilePaghe, QStringLiteral("mio.txt")}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // ------------------------------------------------------------ texts the payroll file cannot carry

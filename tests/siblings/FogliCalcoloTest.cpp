@@ -105,9 +105,8 @@ TEST_F(FogliCalcoloTest, MarvolteRefusesWithItsMessageAndLeavesEarlierFilesAsThe
         << testi[2].toStdString();
     EXPECT_TRUE(testi[3].startsWith(QStringLiteral("Impossibile aprire il database \"%1\":\n").arg(mancante)))
         << testi[3].toStdString();
-    EXPECT_TRUE(testi[4].startsWith(QStringLiteral("Impossibile scrivere nella cartella \"%1\":\n")
-                                        .arg(cartella.filePath(QStringLiteral("manca")))))
-        << testi[4].toStdString();
+    EXPECT_EQ(testi[4], QStringLiteral("Impossibile scrivere nella cartella \"%1\": cartella o file inesistente")
+                            .arg(cartella.filePath(QStringLiteral("manca"))));
     sibling::Library libreria(QStringLiteral("Marvolte.dll"));
     auto fn = reinterpret_cast<sibling::ExportXlsFn>(libreria.symbol(sibling::kExportXlsAnsi));
     ASSERT_NE(fn, nullptr);

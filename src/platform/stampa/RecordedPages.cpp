@@ -1,10 +1,10 @@
 #include "platform/stampa/RecordedPages.h"
 
+#include "platform/ScritturaFile.h"
+
 #include <QImage>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPen>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -190,38 +190,14 @@ void RecordedPages::paint(QPainter &painter, int page, double dotsPerMm) const
 
 bool RecordedPages::writePdf(const QString &file, const QString &title, QString *why) const
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
+    try {
+        scriviPdf(file, title);
+        return true;
+    } catch (const file::ErroreFile &e) {
         if (why)
-            *why = out.errorString();
+            *why = e.messaggio();
         return false;
     }
-    {
-        QPdfWriter writer(&out);
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("melvorn"));
-        writer.setPageLayout(layoutPagina());
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            out.cancelWriting();
-            if (why)
-                *why = QStringLiteral("impossibile iniziare il documento PDF");
-            return false;
-        }
-        const double dotsPerMm = writer.resolution() / 25.4;
-        for (int i = 0; i < pageCount(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            paint(painter, i, dotsPerMm);
-        }
-        painter.end();
-    }
-    if (!out.commit()) {
-        if (why)
-            *why = out.errorString();
-        return false;
-    }
-    return true;
 }
 
 QImage RecordedPages::pageImage(int page, double dotsPerMm) const

@@ -431,17 +431,12 @@ FileInCoda::FileInCoda(const QString &percorso) : m_percorso(percorso)
     // Non-blocking only to open: a pipe planted at the name must not hang us.
     m_fd = ::open(nativo(percorso).constData(),
                   O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    const auto collegamento = [&percorso] {
-        return ErroreFile(QStringLiteral("Impossibile scrivere il file \"%1\": il nome è un collegamento").arg(percorso),
-                          ELOOP);
-    };
+    const auto collegamento = [&percorso] { return errore(kScrivereFile, percorso, ELOOP); };
     const auto nonFile = [&percorso] {
         return ErroreFile(QStringLiteral("Impossibile scrivere il file \"%1\": il nome non è quello di un file").arg(percorso),
                           EINVAL);
     };
     if (m_fd < 0) {
-        if (errno == ELOOP)
-            throw collegamento();
         if (errno == ENXIO)
             throw nonFile();
         throw errore(kScrivereFile, percorso, errno);

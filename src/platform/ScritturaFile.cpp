@@ -211,10 +211,45 @@ int creaBlocco(int cartella, QByteArray &nome)
     return -1;
 }
 
-// Puts the finished file of `fd` (named `da` in the folder `daCartella`)
-// at `a`: the permissions of the file it replaces, synced, renamed over the
-// name, the folder synced. Throws naming `percorso`.
-void metti(int fd, int daCartella, const QByteArray &da, const QString &percorso)
+// A new file with no name in the folder, locked, for a run that a kill
+// must leave no trace of; -1 where the file system (or a missing /proc, to
+// name it at the end) does not allow one.
+int apriSenzaNome(int cartella)
+{
+    if (::access("/proc/self/fd", X_OK) != 0)
+        return -1;
+    const int fd = ::openat(cartella, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    ::flock(fd, LOCK_EX);
+    registra(fd, true);
+    return fd;
+}
+
+// Gives the file of `fd`, made without a name, a name of ours in the folder
+// (held by the lock it already has). False with errno.
+bool nomina(int fd, int cartella, QByteArray &nome)
+{
+    char proprio[64];
+    std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", fd);
+    for (int tentativo = 0; tentativo < 64; ++tentativo) {
+        const QByteArray nuovo = nuovoNome();
+        if (::linkat(AT_FDCWD, proprio, cartella, nuovo.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            nome = nuovo;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Puts the finished file of `fd` (named `da` in the folder `daCartella`,
+// or still without a name when `da` is empty) at `percorso`: the
+// permissions of the file it replaces, synced, renamed over the name, the
+// folder synced. Throws naming `percorso`.
+void metti(int fd, int daCartella, QByteArray &da, const QString &percorso)
 {
     const QFileInfo info(percorso);
     int cartella = apriCartella(info.absolutePath());
@@ -230,6 +265,8 @@ void metti(int fd, int daCartella, const QByteArray &da, const QString &percorso
                 throw errore(kScrivereFile, percorso, errno);
         }
         if (::fsync(fd) != 0)
+            throw errore(kScrivereFile, percorso, errno);
+        if (da.isEmpty() && !nomina(fd, daCartella, da))
             throw errore(kScrivereFile, percorso, errno);
         if (::renameat(daCartella, da.constData(), cartella, a.constData()) != 0)
             throw errore(kScrivereFile, percorso, errno);
@@ -281,7 +318,7 @@ struct FileIntero::Impl
     QString percorso;
     int cartella = -1;
     int fd = -1;
-    QByteArray nuovo; // the new file's name until it takes the file's
+    QByteArray nuovo; // the new file's name until it takes the file's; empty while it has none
     int erroreScrittura = 0;
     std::unique_ptr<Dispositivo> dispositivo;
 
@@ -289,7 +326,8 @@ struct FileIntero::Impl
     {
         dispositivo.reset();
         if (fd >= 0) {
-            ::unlinkat(cartella, nuovo.constData(), 0);
+            if (!nuovo.isEmpty())
+                ::unlinkat(cartella, nuovo.constData(), 0);
             registra(fd, false);
             chiudiFd(fd);
         }
@@ -352,7 +390,10 @@ FileIntero::FileIntero(const QString &percorso) : d(std::make_unique<Impl>())
         && S_ISDIR(st.st_mode))
         throw errore(kScrivereFile, percorso, EISDIR);
     pulisci(d->cartella);
-    d->fd = creaBlocco(d->cartella, d->nuovo);
+    // Unnamed until it is whole, where the file system allows: a kill leaves nothing.
+    d->fd = apriSenzaNome(d->cartella);
+    if (d->fd < 0)
+        d->fd = creaBlocco(d->cartella, d->nuovo);
     if (d->fd < 0)
         throw errore(kScrivereCartella, cartella, errno);
 }
@@ -527,7 +568,8 @@ void CartellaDiLavoro::consegna(const QString &nome, const QString &destinazione
             throw errore(kScrivereFile, destinazione, errno);
         if (!S_ISREG(st.st_mode))
             throw errore(kScrivereFile, destinazione, EINVAL);
-        metti(fd, lavoro, nativo(nome), destinazione);
+        QByteArray daNome = nativo(nome);
+        metti(fd, lavoro, daNome, destinazione);
     } catch (const ErroreFile &) {
         chiudiFd(fd);
         ::close(lavoro);

@@ -35,7 +35,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -882,6 +881,7 @@ TEST_P(PayrollFolder, TheFileIsWrittenBesideAndTakesTheNameItself)
         return file;
     };
 
+    const QStringList prima = elenco();
     QStringList durante;
     const auto tr = db::CreaTransazioneLettura(db());
     tr->start();
@@ -890,9 +890,12 @@ TEST_P(PayrollFolder, TheFileIsWrittenBesideAndTakesTheNameItself)
                                                  if (durante.isEmpty())
                                                      durante = elenco();
                                              });
-    // The unfinished file is hidden, under a name of our own.
-    const QStringList nascosti = durante.filter(QRegularExpression(QStringLiteral("^\\.melvorn-[a-z0-9]{12}$")));
-    EXPECT_EQ(nascosti.size(), 1) << durante.join(QLatin1Char(' ')).toStdString();
+    // The unfinished file has no name a pickup takes: none, or a hidden one of ours.
+    const auto visibili = [](QStringList nomi) {
+        nomi.removeIf([](const QString &n) { return n.startsWith(QLatin1String(".melvorn-")); });
+        return nomi;
+    };
+    EXPECT_EQ(visibili(durante), visibili(prima));
     EXPECT_EQ(elenco(), GetParam().dopo);
     const QFileInfo scritto(cartella.filePath(kFilePaghe));
     EXPECT_TRUE(scritto.isFile() && !scritto.isSymLink());

@@ -23,8 +23,10 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,18 +163,44 @@ TEST(EsportaCrash, AKilledTextExportLeavesTheEarlierFileOrTheWholeNewOne)
 }
 
 // A spreadsheet export in a process of its own: its working folder made and
-// rows written, it says so and waits for `vai` before it finishes.
+// rows written, it says so and waits for `vai` before it finishes. A test
+// that stops early kills it.
 struct FoglioInCorso
 {
+    FoglioInCorso() = default;
+    FoglioInCorso(pid_t p, int v) : pid(p), vai(v) {}
+    FoglioInCorso(const FoglioInCorso &) = delete;
+    FoglioInCorso &operator=(const FoglioInCorso &) = delete;
+    ~FoglioInCorso()
+    {
+        if (vai >= 0)
+            ::close(vai);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Killed, or told to finish: its exit status.
+    int termina(bool uccidi)
+    {
+        if (uccidi)
+            kill(pid, SIGKILL);
+        else if (::write(vai, "v", 1) != 1)
+            return -1;
+        int stato = -1;
+        waitpid(std::exchange(pid, -1), &stato, 0);
+        return stato;
+    }
+
     pid_t pid = -1;
     int vai = -1;
 };
 
-FoglioInCorso avviaFoglio(const QString &file)
+std::unique_ptr<FoglioInCorso> avviaFoglio(const QString &file)
 {
     int pronto[2], vai[2];
     if (::pipe(pronto) != 0 || ::pipe(vai) != 0)
-        return {};
+        return std::make_unique<FoglioInCorso>();
     const pid_t figlio = fork();
     if (figlio == 0) {
         try {
@@ -190,34 +218,29 @@ FoglioInCorso avviaFoglio(const QString &file)
     }
     ::close(pronto[1]);
     ::close(vai[0]);
+    auto inCorso = std::make_unique<FoglioInCorso>(figlio, vai[1]);
     char c = 0;
-    const bool partito = figlio > 0 && ::read(pronto[0], &c, 1) == 1;
+    if (figlio <= 0 || ::read(pronto[0], &c, 1) != 1)
+        inCorso->termina(true);
     ::close(pronto[0]);
-    if (!partito) {
-        ::close(vai[1]);
-        return {};
-    }
-    return {figlio, vai[1]};
+    return inCorso;
 }
 
 TEST(EsportaCrash, TheNextExportRemovesAKilledSpreadsheetsFolderNeverARunningOnes)
 {
     QTemporaryDir cartella;
-    const FoglioInCorso ucciso = avviaFoglio(cartella.filePath(QStringLiteral("UCCISO.xlsx")));
-    ASSERT_GT(ucciso.pid, 0);
+    const auto ucciso = avviaFoglio(cartella.filePath(QStringLiteral("UCCISO.xlsx")));
+    ASSERT_GT(ucciso->pid, 0);
     const QStringList suoi = nascosti(cartella.path());
     ASSERT_EQ(suoi.size(), 2) << "its lock and its working folder: " << suoi.join(QLatin1Char(' ')).toStdString();
-    const FoglioInCorso inCorso = avviaFoglio(cartella.filePath(QStringLiteral("INCORSO.xlsx")));
-    ASSERT_GT(inCorso.pid, 0);
+    const auto inCorso = avviaFoglio(cartella.filePath(QStringLiteral("INCORSO.xlsx")));
+    ASSERT_GT(inCorso->pid, 0);
     QStringList diInCorso = nascosti(cartella.path());
     for (const QString &n : suoi)
         diInCorso.removeOne(n);
     ASSERT_EQ(diInCorso.size(), 2);
 
-    kill(ucciso.pid, SIGKILL);
-    int stato = 0;
-    ASSERT_EQ(waitpid(ucciso.pid, &stato, 0), ucciso.pid);
-    ::close(ucciso.vai);
+    ucciso->termina(true);
     EXPECT_EQ(nascosti(cartella.path()).size(), 4) << "the killed run's folder stays until the next export";
 
     // The next export, here: the killed run's folder goes, the running one's stays.
@@ -228,9 +251,7 @@ TEST(EsportaCrash, TheNextExportRemovesAKilledSpreadsheetsFolderNeverARunningOne
     }
     EXPECT_EQ(nascosti(cartella.path()), diInCorso);
 
-    ASSERT_EQ(::write(inCorso.vai, "v", 1), 1);
-    ::close(inCorso.vai);
-    ASSERT_EQ(waitpid(inCorso.pid, &stato, 0), inCorso.pid);
+    const int stato = inCorso->termina(false);
     EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << "the running export completed";
     EXPECT_EQ(tutti(cartella.path()), (QStringList{QStringLiteral("ESPORTA.xlsx"), QStringLiteral("INCORSO.xlsx")}));
 }

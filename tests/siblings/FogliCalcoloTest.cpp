@@ -131,8 +131,8 @@ TEST_F(FogliCalcoloTest, ZorquantelinRefusesWhatAnXlsSheetCannotHold)
     ASSERT_EQ(testi.size(), 3);
     EXPECT_EQ(testi[0], QStringLiteral("Un foglio XLS contiene al più 65.536 righe, intestazione compresa: i dati ne "
                                        "richiedono di più.\nNessun file è stato creato."));
-    EXPECT_TRUE(testi[1].startsWith(QStringLiteral("Impossibile leggere il file \"%1\":\n")
-                                        .arg(cartella.filePath(QStringLiteral("manca.csv")))));
+    EXPECT_EQ(testi[1], QStringLiteral("Impossibile leggere il file \"%1\": cartella o file inesistente")
+                            .arg(cartella.filePath(QStringLiteral("manca.csv"))));
     EXPECT_EQ(testi[2], QStringLiteral("Un foglio XLS contiene al più 256 colonne.\nNessun file è stato creato."));
 }
 

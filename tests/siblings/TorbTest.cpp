@@ -594,7 +594,7 @@ TEST_F(TorbTest, ARequestItCannotServeGivesItsMessage)
     } casi[] = {
         {QStringLiteral("stampa tutto"), QStringLiteral("Richiesta di stampa non valida: manca l'elemento KVTForm")},
         {QStringLiteral("<?xml version=\"1.0\"?>\n<KVTForm><NomeReport>x</SQLStampa></KVTForm>"),
-         QStringLiteral("Richiesta di stampa non valida: riga 2: Opening and ending tag mismatch.")},
+         QStringLiteral("Richiesta di stampa non valida: riga 2: testo XML non valido")},
         {QStringLiteral("<KVTForm><NomeReport>%1</NomeReport><SQLStampa>%2</SQLStampa></KVTForm>").arg(layout(), select),
          QStringLiteral("Richiesta di stampa non valida: serve AnteprimaDiretta oppure EditaReportDiretto")},
         {anteprima(layout(), QString()),

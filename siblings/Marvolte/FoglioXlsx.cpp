@@ -1,5 +1,6 @@
 #include "FoglioXlsx.h"
 
+#include "platform/ErroreSistema.h"
 #include "platform/Format.h"
 #include "platform/Messages.h"
 #include "platform/ProgrammiEsterni.h"
@@ -12,8 +13,6 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace foglio {
 
@@ -24,6 +23,23 @@ constexpr int kColonneXls = 256;
 constexpr qsizetype kTestoMassimo = 32767; // characters a cell holds
 
 QString nomeFormato(Formato f) { return f == Formato::Xls ? QStringLiteral("XLS") : QStringLiteral("XLSX"); }
+
+// The library's own texts are English: the cause in Italian, from the
+// system's code where the failure was the file system's.
+QString causa(lxw_error esito, int codice)
+{
+    switch (esito) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return QStringLiteral("memoria insufficiente");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return codice != 0 ? melvorn::sistema::causa(codice) : QStringLiteral("errore di scrittura del file");
+    default: return QStringLiteral("valore non accettato (codice %1)").arg(int(esito));
+    }
+}
 
 // The text as UTF-8, cut to what a cell holds.
 QByteArray testoCella(const QString &testo)
@@ -46,21 +62,21 @@ void Avvisa(const QString &testo)
         qWarning("%s", qPrintable(testo));
 }
 
-TFoglio::TFoglio(const QString &Destinazione, Formato formato)
-    : m_destinazione(Destinazione), m_formato(formato),
-      m_cartella(QFileInfo(Destinazione).dir().filePath(QStringLiteral(".melvorn-XXXXXX")))
+// A folder where nothing can be made ends the sheet with the working
+// folder's own Italian text.
+TFoglio::TFoglio(const QString &Destinazione, Formato formato) try
+    : m_destinazione(Destinazione), m_formato(formato), m_cartella(QFileInfo(Destinazione).absolutePath())
 {
-    if (!m_cartella.isValid())
-        throw Errore(QStringLiteral("Impossibile scrivere nella cartella \"%1\":\r\n%2")
-                         .arg(QFileInfo(Destinazione).path(), m_cartella.errorString()));
     m_xlsx = m_cartella.filePath(QStringLiteral("foglio.xlsx"));
-    m_tmp = QFile::encodeName(m_cartella.path());
+    m_tmp = QFile::encodeName(m_cartella.percorso());
     lxw_workbook_options opzioni = {};
     opzioni.constant_memory = LXW_TRUE;
     opzioni.tmpdir = m_tmp.data();
+    errno = 0;
     m_libro = workbook_new_opt(QFile::encodeName(m_xlsx).constData(), &opzioni);
     if (!m_libro)
-        throw Errore(QStringLiteral("Impossibile creare il foglio di calcolo \"%1\"").arg(Destinazione));
+        throw Errore(QStringLiteral("Impossibile creare il foglio di calcolo \"%1\": %2")
+                         .arg(Destinazione, causa(LXW_ERROR_CREATING_XLSX_FILE, errno)));
     m_foglio = workbook_add_worksheet(m_libro, nullptr);
     m_formatoData = workbook_add_format(m_libro);
     format_set_num_format(m_formatoData, "dd/mm/yyyy");
@@ -68,6 +84,8 @@ TFoglio::TFoglio(const QString &Destinazione, Formato formato)
     format_set_num_format(m_formatoOra, "hh:mm:ss");
     m_formatoDataOra = workbook_add_format(m_libro);
     format_set_num_format(m_formatoDataOra, "dd/mm/yyyy hh:mm:ss");
+} catch (const melvorn::file::ErroreFile &e) {
+    throw Errore(e.messaggio());
 }
 
 TFoglio::~TFoglio()
@@ -95,8 +113,7 @@ void TFoglio::controllaCella(std::int64_t riga, int colonna) const
 void TFoglio::controlla(int esito) const
 {
     if (esito != LXW_NO_ERROR)
-        throw Errore(QStringLiteral("Errore nella scrittura del foglio di calcolo: %1")
-                         .arg(QString::fromUtf8(lxw_strerror(lxw_error(esito)))));
+        throw Errore(QStringLiteral("Errore nella scrittura del foglio di calcolo: %1").arg(causa(lxw_error(esito), errno)));
 }
 
 void TFoglio::Testo(std::int64_t riga, int colonna, const QString &testo)
@@ -152,10 +169,11 @@ void TFoglio::Concludi()
 {
     lxw_workbook *libro = m_libro;
     m_libro = nullptr; // closing frees it, whatever it gives
+    errno = 0;
     const lxw_error chiuso = workbook_close(libro);
     if (chiuso != LXW_NO_ERROR)
         throw Errore(QStringLiteral("Impossibile scrivere il foglio di calcolo \"%1\": %2")
-                         .arg(m_destinazione, QString::fromUtf8(lxw_strerror(chiuso))));
+                         .arg(m_destinazione, causa(chiuso, errno)));
     QString fatto = m_xlsx;
     if (m_formato == Formato::Xls) {
         const QString cartellaBin = melvorn::programmi::CartellaSoffice();
@@ -163,7 +181,7 @@ void TFoglio::Concludi()
             throw Errore(QStringLiteral("LibreOffice non trovato: impossibile creare il file XLS"));
         const melvorn::processo::Esito esito = melvorn::programmi::EseguiSoffice(
             cartellaBin, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls:MS Excel 97"),
-                          QStringLiteral("--outdir"), m_cartella.path(), m_xlsx});
+                          QStringLiteral("--outdir"), m_cartella.percorso(), m_xlsx});
         const QString prefisso = QStringLiteral("Conversione in XLS non riuscita:\r\n");
         if (!esito.avviato)
             throw Errore(prefisso + QStringLiteral("impossibile avviare LibreOffice: ") + esito.erroreAvvio);
@@ -177,9 +195,11 @@ void TFoglio::Concludi()
         if (!QFileInfo(fatto).isFile())
             throw Errore(prefisso + QStringLiteral("LibreOffice non ha creato il file"));
     }
-    if (std::rename(QFile::encodeName(fatto).constData(), QFile::encodeName(m_destinazione).constData()) != 0)
-        throw Errore(QStringLiteral("Impossibile creare il file \"%1\":\r\n%2")
-                         .arg(m_destinazione, QString::fromLocal8Bit(std::strerror(errno))));
+    try {
+        m_cartella.consegna(QFileInfo(fatto).fileName(), m_destinazione);
+    } catch (const melvorn::file::ErroreFile &e) {
+        throw Errore(e.messaggio());
+    }
 }
 
 } // namespace foglio

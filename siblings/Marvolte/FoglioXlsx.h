@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/ScritturaFile.h"
+
 #include <QDate>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTime>
 
 #include <cstdint>
@@ -34,10 +35,12 @@ void Avvisa(const QString &testo);
 enum class Formato { Xls, Xlsx };
 
 // A workbook of one sheet, written by libxlsxwriter in constant-memory mode
-// (rows in order, each written out when the next begins) in a temporary
-// folder beside the target. Concludi converts it to XLS by the office suite
-// when asked and only then gives it the target's name; a sheet that dies
-// before that leaves nothing behind.
+// (rows in order, each written out when the next begins) in a working
+// folder of ours beside the target (file::CartellaDiLavoro). Concludi
+// converts it to XLS by the office suite when asked and only then gives it
+// the target's name, as a file written whole; a sheet that dies before
+// that leaves nothing behind (a killed run's folder goes at the next write
+// in that folder).
 class TFoglio
 {
 public:
@@ -65,7 +68,7 @@ private:
 
     QString m_destinazione;
     Formato m_formato;
-    QTemporaryDir m_cartella;
+    melvorn::file::CartellaDiLavoro m_cartella;
     QString m_xlsx;
     QByteArray m_tmp;
     lxw_workbook *m_libro = nullptr;

@@ -12,11 +12,23 @@ const QString kRadice = QStringLiteral("KVTForm");
 
 using Valori = std::map<QString, QString>;
 
+// The reader's own texts are English: the fault in Italian, with its line.
+QString erroreXml(const QXmlStreamReader &xml)
+{
+    QString difetto;
+    switch (xml.error()) {
+    case QXmlStreamReader::PrematureEndOfDocumentError: difetto = QStringLiteral("testo XML incompleto"); break;
+    case QXmlStreamReader::UnexpectedElementError: difetto = QStringLiteral("elemento XML inatteso"); break;
+    default: difetto = QStringLiteral("testo XML non valido"); break;
+    }
+    return QStringLiteral("riga %1: %2").arg(xml.lineNumber()).arg(difetto);
+}
+
 bool leggiXml(const QString &testo, Valori &valori, QString &errore)
 {
     QXmlStreamReader xml(testo);
     if (!xml.readNextStartElement() || xml.name() != kRadice) {
-        errore = xml.hasError() ? xml.errorString() : QStringLiteral("manca l'elemento KVTForm");
+        errore = xml.hasError() ? erroreXml(xml) : QStringLiteral("manca l'elemento KVTForm");
         return false;
     }
     while (xml.readNextStartElement()) {
@@ -24,7 +36,7 @@ bool leggiXml(const QString &testo, Valori &valori, QString &errore)
         valori[nome] = xml.readElementText(QXmlStreamReader::IncludeChildElements);
     }
     if (xml.hasError()) {
-        errore = QStringLiteral("riga %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
+        errore = erroreXml(xml);
         return false;
     }
     return true;

@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/ScritturaFile.h"
 #include "platform/TorbApi.h"
 #include "platform/TraduzioniQt.h"
 #include "platform/Win1252.h"
@@ -71,12 +72,12 @@ std::int32_t Designer(std::int32_t user, const RichiestaTorb &richiesta, const Q
     const bool esiste = QFileInfo(file).isFile();
     QString testo;
     if (esiste) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) {
-            messages::error(QStringLiteral("Impossibile leggere il file %1:\r\n%2").arg(nativo(file), f.errorString()));
+        try {
+            testo = melvorn::win1252::decode(melvorn::file::leggiIntero(file));
+        } catch (const melvorn::file::ErroreFile &e) {
+            messages::error(e.messaggio());
             return kFallito;
         }
-        testo = melvorn::win1252::decode(f.readAll());
     }
     if (!layoutEtichette(file)) {
         if (!esiste) {

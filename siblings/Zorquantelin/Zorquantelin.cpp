@@ -6,8 +6,9 @@
 
 #include "platform/FogliCalcoloApi.h"
 #include "platform/Paths.h"
+#include "platform/ScritturaFile.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QString>
 
 #include <cstdint>
@@ -23,11 +24,16 @@ constexpr std::int32_t kFallito = -1;
 std::int32_t Converti(const QString &fileCsv, const QString &fileXls, const QString &separatore,
                       const QSet<int> &numeriche)
 {
-    QFile csv(melvorn::paths::toLocalPath(fileCsv));
-    if (!csv.open(QIODevice::ReadOnly)) {
-        foglio::Avvisa(QStringLiteral("Impossibile leggere il file \"%1\":\r\n%2").arg(fileCsv, csv.errorString()));
+    // Read whole first: a failure keeps the system's code for an Italian cause.
+    QByteArray dati;
+    try {
+        dati = melvorn::file::leggiIntero(melvorn::paths::toLocalPath(fileCsv));
+    } catch (const melvorn::file::ErroreFile &e) {
+        foglio::Avvisa(e.messaggio());
         return kFallito;
     }
+    QBuffer csv(&dati);
+    csv.open(QIODevice::ReadOnly);
     const QChar sep = separatore.isEmpty() ? QLatin1Char(';') : separatore.front();
     foglio::TFoglio foglio(melvorn::paths::toLocalPath(fileXls), foglio::Formato::Xls);
     const bool letto = LeggiCsv(csv, sep, numeriche,
@@ -38,7 +44,7 @@ std::int32_t Converti(const QString &fileCsv, const QString &fileXls, const QStr
                                         foglio.Testo(riga, colonna, testo);
                                 });
     if (!letto) {
-        foglio::Avvisa(QStringLiteral("Impossibile leggere il file \"%1\":\r\n%2").arg(fileCsv, csv.errorString()));
+        foglio::Avvisa(QStringLiteral("Impossibile leggere il file \"%1\"").arg(fileCsv));
         return kFallito;
     }
     foglio.Concludi();

@@ -6,17 +6,10 @@
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "platform/Format.h"
+#include "platform/ScritturaFile.h"
 #include "platform/Win1252.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -247,59 +240,40 @@ TValoreNonEsportabile::TValoreNonEsportabile(std::int32_t Matricola, const QStri
 {
 }
 
-QString TTRORAPROFileWriter::NomeFileParziale(const QString &FileName)
+namespace {
+
+AttendanceError erroreFile(const file::ErroreFile &e) { return AttendanceError(e.messaggio()); }
+
+} // namespace
+
+TTRORAPROFileWriter::TTRORAPROFileWriter(const QString &FileName) : m_fileName(FileName)
 {
-    const QFileInfo nome(FileName);
-    return nome.dir().filePath(QLatin1Char('.') + nome.fileName() + QStringLiteral(".part"));
+    try {
+        m_file = std::make_unique<file::FileIntero>(FileName);
+    } catch (const file::ErroreFile &e) {
+        throw erroreFile(e);
+    }
 }
 
-// A stale unfinished file (or whatever else has its name, a link too) goes
-// first; the new one is then created only where nothing is: never through
-// a link that someone put there meanwhile.
-TTRORAPROFileWriter::TTRORAPROFileWriter(const QString &FileName)
-    : m_fileName(FileName), m_file(std::make_unique<QFile>(NomeFileParziale(FileName)))
-{
-    const QString parziale = m_file->fileName();
-    if (QFileInfo(parziale).isSymLink() || QFileInfo::exists(parziale))
-        QFile::remove(parziale);
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw AttendanceError(QStringLiteral("Impossibile creare il file %1\r\n%2").arg(FileName, m_file->errorString()));
-    // A payroll file replaced in place keeps its permissions.
-    const QFileInfo attuale(FileName);
-    if (attuale.isFile() && !attuale.isSymLink())
-        m_file->setPermissions(attuale.permissions());
-}
-
-TTRORAPROFileWriter::~TTRORAPROFileWriter()
-{
-    if (!m_completo)
-        m_file->remove();
-}
+TTRORAPROFileWriter::~TTRORAPROFileWriter() = default;
 
 void TTRORAPROFileWriter::ScriviRecord(const TZemDipPresenzeData &Record)
 {
     const QByteArray riga = TTRORAPROFileWriter::Record(Record);
-    if (m_file->write(riga) != riga.size())
-        throw AttendanceError(QStringLiteral("Impossibile scrivere il file %1\r\n%2").arg(m_fileName, m_file->errorString()));
+    try {
+        m_file->scrivi(riga);
+    } catch (const file::ErroreFile &e) {
+        throw erroreFile(e);
+    }
 }
 
 void TTRORAPROFileWriter::Chiudi()
 {
-    auto fallito = [this](const QString &motivo) {
-        return AttendanceError(QStringLiteral("Impossibile scrivere il file %1\r\n%2").arg(m_fileName, motivo));
-    };
-    // On the disk before it takes the name: a crash leaves the old file or the new one.
-    if (!m_file->flush())
-        throw fallito(m_file->errorString());
-    if (::fsync(m_file->handle()) != 0)
-        throw fallito(QString::fromLocal8Bit(std::strerror(errno)));
-    m_file->close();
-    if (m_file->error() != QFileDevice::NoError)
-        throw fallito(m_file->errorString());
-    // rename() replaces the name itself: a link there is replaced, not followed.
-    if (std::rename(QFile::encodeName(m_file->fileName()).constData(), QFile::encodeName(m_fileName).constData()) != 0)
-        throw fallito(QString::fromLocal8Bit(std::strerror(errno)));
-    m_completo = true;
+    try {
+        m_file->conferma();
+    } catch (const file::ErroreFile &e) {
+        throw erroreFile(e);
+    }
 }
 
 QString TTRORAPROFileWriter::NomeFile(const QString &CodiceDitta, const TAnnoMese &Periodo)

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
-class QFile;
+namespace melvorn::file {
+class FileIntero;
+} // namespace melvorn::file
 
 namespace melvorn::db {
 class Transaction;
@@ -41,13 +43,13 @@ private:
 // The payroll file: one fixed-width record per attendance record (38
 // characters of header, 163 of body, CR LF), Windows-1252.
 //
-// The records go to a new file beside FileName, ".<name>.part", which takes
-// the name only when Chiudi completes it: until then an earlier file of that
-// name stays as it was, and a writer destroyed without Chiudi leaves nothing
-// behind. A payroll pickup never takes the unfinished file for the payroll
-// file, and a stale one (a killed export) is replaced. The name itself is
-// replaced, never followed: a link there is replaced, its target untouched.
-// File failures throw AttendanceError with the system's reason.
+// The file is written whole (file::FileIntero): the records go to a new,
+// hidden file beside FileName, which takes the name only when Chiudi
+// completes it; until then an earlier file of that name stays as it was,
+// and a writer destroyed without Chiudi leaves nothing behind. A payroll
+// pickup never takes the unfinished file for the payroll file. The name
+// itself is replaced, never followed: a link there is replaced, its target
+// untouched. File failures throw AttendanceError with the Italian reason.
 class TTRORAPROFileWriter
 {
 public:
@@ -65,8 +67,6 @@ public:
     // Completes the file under its name, replacing an earlier one.
     void Chiudi();
 
-    // The unfinished file of FileName: "." + its name + ".part", beside it.
-    static QString NomeFileParziale(const QString &FileName);
     // "ORARIO_<company>_<mmyyyy>.TXT". A company code that would leave the
     // folder (a '/' or '\' in it) throws AttendanceError.
     static QString NomeFile(const QString &CodiceDitta, const TAnnoMese &Periodo);
@@ -84,8 +84,7 @@ public:
 
 private:
     QString m_fileName;
-    std::unique_ptr<QFile> m_file; // the unfinished file, until Chiudi
-    bool m_completo = false;
+    std::unique_ptr<file::FileIntero> m_file; // the unfinished file, until Chiudi
 };
 
 } // namespace melvorn::attendance

@@ -1,5 +1,6 @@
 #include "dbutil/LocalTable.h"
 
+#include "platform/ErroreSistema.h"
 #include "platform/Paths.h"
 #include "platform/Win1252.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -260,7 +262,7 @@ public:
     {
         m_fp = std::fopen(fileName(path).constData(), forWriting ? "r+b" : "rb");
         if (!m_fp)
-            throw failure(msg("Impossibile aprire la tabella \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw failure(msg("Impossibile aprire la tabella \"%1\": %2").arg(path, sistema::causa(errno)));
         if (PX_open_fp(m_doc, m_fp) < 0)
             throw failure(msg("Il file \"%1\" non è una tabella valida").arg(path));
         m_path = path;
@@ -273,7 +275,7 @@ public:
         m_fp = std::fopen(fileName(path).constData(), "w+b");
         if (!m_fp)
             throw LocalTableError(msg("Impossibile creare la tabella \"%1\": %2")
-                                      .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                                      .arg(path, sistema::causa(errno)));
         // The library owns the field list from here on and frees it with the document.
         auto *fields = static_cast<pxfield_t *>(m_doc->malloc(m_doc, columns.size() * sizeof(pxfield_t), "fields"));
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -307,9 +309,12 @@ public:
             throw LocalTableError(msg("Errore nella scrittura della tabella \"%1\"").arg(m_path));
     }
 
+    // The library's own text is English: it goes to the log, the user reads ours.
     LocalTableError failure(const QString &text) const
     {
-        return LocalTableError(m_error.isEmpty() ? text : text + QStringLiteral(" (") + m_error + QLatin1Char(')'));
+        if (!m_error.isEmpty())
+            qWarning("melvorn: %s (%s)", qUtf8Printable(text), qUtf8Printable(m_error));
+        return LocalTableError(text);
     }
 
 private:
@@ -367,9 +372,14 @@ public:
 
     void open(const QString &path, bool forWriting)
     {
-        m_file.setFileName(path);
-        if (!m_file.open(forWriting ? QIODevice::ReadWrite : QIODevice::ReadOnly))
-            throw LocalTableError(msg("Impossibile aprire il file dei memo \"%1\": %2").arg(path, m_file.errorString()));
+        // Written in place, never through a link at its name.
+        const int fd = ::open(fileName(path).constData(), (forWriting ? O_RDWR | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0 || !m_file.open(fd, forWriting ? QIODevice::ReadWrite : QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            const int codice = errno;
+            if (fd >= 0)
+                ::close(fd);
+            throw LocalTableError(msg("Impossibile aprire il file dei memo \"%1\": %2").arg(path, sistema::causa(codice)));
+        }
         m_nextBlock = (m_file.size() + BlockSize - 1) / BlockSize;
         if (m_nextBlock < 1)
             throw LocalTableError(msg("Il file dei memo \"%1\" non è valido").arg(path));
@@ -476,9 +486,10 @@ class BlockWriter
 public:
     BlockWriter(const QString &path, int recordSize) : m_path(path), m_recordSize(recordSize)
     {
-        m_fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC);
+        // Appended to in place, never through a link at its name.
+        m_fd = ::open(fileName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (m_fd < 0)
-            throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2").arg(path, sistema::causa(errno)));
         char head[kHeadSize];
         if (!readAt(head, kHeadSize, 0))
             throw invalid();
@@ -625,7 +636,7 @@ private:
     LocalTableError writeError() const
     {
         return LocalTableError(msg("Errore nella scrittura della tabella \"%1\": %2")
-                                   .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+                                   .arg(m_path, sistema::causa(errno)));
     }
     LocalTableError invalid() const { return LocalTableError(msg("Il file \"%1\" non è una tabella valida").arg(m_path)); }
 
@@ -677,7 +688,7 @@ QString stagedName(const QString &path, const QString &tag) { return path + QStr
 
 LocalTableError fileError(const char *text, const QString &path)
 {
-    return LocalTableError(msg(text).arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    return LocalTableError(msg(text).arg(path, sistema::causa(errno)));
 }
 
 // Exclusive use of a folder for the moment of a journal; waits for it.
@@ -745,11 +756,18 @@ void applyCommit(const QString &path, const QString &tag, bool memo)
 void recoverHeld(const QString &path, const FolderLock &folder)
 {
     const QString journal = path + kJournal;
-    QFile file(journal);
-    if (!file.open(QIODevice::ReadOnly))
+    // Never read through a link: whatever has the journal's name goes below.
+    QFile file;
+    const int fd = ::open(fileName(journal).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
         return;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    file.close();
+    QList<QByteArray> lines;
+    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        lines = file.readAll().split('\n');
+        file.close();
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
     // A journal cut short was never acted on: no rename comes before it is whole.
     if (lines.size() == 4 && lines[0] == kJournalHead && !lines[1].isEmpty()
         && (lines[2] == "memo" || lines[2] == "nomemo") && lines[3].isEmpty()) {
@@ -780,7 +798,8 @@ bool commitStaged(const QString &path, const QString &tag, bool memo, bool onlyI
         return false;
     const QString journal = path + kJournal;
     {
-        const int fd = ::open(fileName(journal).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // A new file where recoverHeld left none: a link planted at the name is refused.
+        const int fd = ::open(fileName(journal).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0)
             throw fileError("Impossibile scrivere il file \"%1\": %2", journal);
         const QByteArray text = kJournalHead + '\n' + tag.toLatin1() + '\n' + (memo ? "memo" : "nomemo") + '\n';
@@ -849,7 +868,7 @@ public:
     {
         removeStaleStages(path);
         const QString table = tablePath();
-        m_fd = ::open(fileName(table).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        m_fd = ::open(fileName(table).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (m_fd < 0)
             throw fileError("Impossibile creare la tabella \"%1\": %2", table);
         ::flock(m_fd, LOCK_EX);
@@ -898,27 +917,41 @@ private:
 
 namespace {
 
-// Copies a file whole, for changes staged on top of a table's rows.
+// Copies a file whole, for changes staged on top of a table's rows; `to`
+// is a staged name, never followed as a link.
 void copyFile(const QString &from, const QString &to)
 {
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly))
-        throw LocalTableError(msg("Impossibile leggere \"%1\": %2").arg(from, in.errorString()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw LocalTableError(msg("Impossibile scrivere \"%1\": %2").arg(to, out.errorString()));
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    const int in = ::open(fileName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        throw fileError("Impossibile leggere \"%1\": %2", from);
+    const int out = ::open(fileName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const LocalTableError e = fileError("Impossibile scrivere \"%1\": %2", to);
+        ::close(in);
+        throw e;
+    }
+    const auto close = qScopeGuard([in, out] {
+        ::close(in);
+        ::close(out);
+    });
+    char buffer[1 << 16];
     for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
-            throw LocalTableError(msg("Impossibile leggere \"%1\": %2").arg(from, in.errorString()));
+            throw fileError("Impossibile leggere \"%1\": %2", from);
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n)
-            throw LocalTableError(msg("Impossibile scrivere \"%1\": %2").arg(to, out.errorString()));
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                throw fileError("Impossibile scrivere \"%1\": %2", to);
+            done += w;
+        }
     }
-    if (!out.flush())
-        throw LocalTableError(msg("Impossibile scrivere \"%1\": %2").arg(to, out.errorString()));
 }
 
 } // namespace
@@ -1036,7 +1069,7 @@ int lockTableFile(const QString &path, const QString &name, int operation)
         const int fd = ::open(fileName(path).constData(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             throw LocalTableError(msg("Impossibile aprire la tabella \"%1\": %2")
-                                      .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+                                      .arg(name, sistema::causa(errno)));
         if (::flock(fd, operation | LOCK_NB) != 0) {
             ::close(fd);
             throw LocalTableError(operation == LOCK_SH

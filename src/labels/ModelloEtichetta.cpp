@@ -2,6 +2,7 @@
 
 #include "labels/LabelsError.h"
 #include "platform/Paths.h"
+#include "platform/ScritturaFile.h"
 #include "platform/Win1252.h"
 
 #include <QFile>
@@ -10,10 +11,12 @@ namespace melvorn::labels {
 
 QStringList CaricaRigheModello(const QString &Percorso)
 {
-    QFile file(paths::toLocalPath(Percorso));
-    if (!file.open(QIODevice::ReadOnly))
-        throw LabelsError(QStringLiteral("Impossibile leggere il file \"%1\"\r\n%2").arg(Percorso, file.errorString()));
-    const QString testo = win1252::decode(file.readAll());
+    QString testo;
+    try {
+        testo = win1252::decode(file::leggiIntero(paths::toLocalPath(Percorso)));
+    } catch (const file::ErroreFile &e) {
+        throw LabelsError(e.messaggio());
+    }
     QStringList righe;
     qsizetype inizio = 0;
     for (qsizetype i = 0; i < testo.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "labels/QrCode.h"
 
 #include "labels/LabelsError.h"
+#include "platform/ScritturaFile.h"
 
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/BitMatrix.h>
@@ -8,7 +9,6 @@
 #include <ZXing/MultiFormatWriter.h>
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <csetjmp>
 #include <cstdio>
@@ -105,8 +105,10 @@ TBitmapQr CreaBitmapQrCode(const QString &Codice, int Scala)
     try {
         matrice = scrittore.encode(Codice.toStdWString(), 0, 0);
     } catch (const std::exception &e) {
-        throw LabelsError(QStringLiteral("Impossibile creare il QR code di \"%1\": %2")
-                                .arg(Codice, QString::fromUtf8(e.what())));
+        // The encoder's own text is English: for the log only.
+        qWarning("melvorn: QR code of \"%s\" not made: %s", qUtf8Printable(Codice.left(40)), e.what());
+        throw LabelsError(QStringLiteral("Impossibile creare il QR code di \"%1\": il testo non entra in un QR code")
+                              .arg(Codice));
     }
     const int moduli = matrice.width();
     std::vector<bool> scuri(size_t(moduli) * size_t(moduli));
@@ -131,19 +133,19 @@ void SalvaJpeg(const TBitmapQr &Bitmap, const QString &File)
     unsigned long dimensione = 0;
     const bool codificato = codificaJpeg(&dati, &dimensione, Bitmap, riga.data(), errore);
     const std::unique_ptr<unsigned char, decltype(&std::free)> liberati(dati, &std::free);
-    if (!codificato)
-        throw LabelsError(
-            QStringLiteral("Impossibile scrivere il file %1: %2").arg(File, QString::fromLocal8Bit(errore.motivo)));
+    if (!codificato) {
+        // The encoder's own text is English: for the log only.
+        qWarning("melvorn: JPEG of %s not encoded: %s", qUtf8Printable(File), errore.motivo);
+        throw LabelsError(QStringLiteral("Impossibile scrivere il file \"%1\": immagine JPEG non codificata").arg(File));
+    }
     // Written beside and renamed over the name: a print that reads the
-    // file, or a run cut short, finds the earlier image or the whole new one.
-    QSaveFile file(File);
-    // Unbuffered: a short write shows in what write returns.
-    const bool scritto = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        && file.write(reinterpret_cast<const char *>(dati), qint64(dimensione)) == qint64(dimensione) && file.commit();
-    if (!scritto)
-        throw LabelsError(QStringLiteral("Impossibile scrivere il file %1: %2")
-                              .arg(File, file.error() == QFileDevice::NoError ? QStringLiteral("Scrittura incompleta.")
-                                                                              : file.errorString()));
+    // file, or a run cut short, finds the earlier image or the whole new one;
+    // a link planted at the name is replaced, never written through.
+    try {
+        file::scriviIntero(File, QByteArray::fromRawData(reinterpret_cast<const char *>(dati), qsizetype(dimensione)));
+    } catch (const file::ErroreFile &e) {
+        throw LabelsError(e.messaggio());
+    }
 }
 
 } // namespace melvorn::labels

@@ -10,6 +10,7 @@
 #include "output/CopiaRisposta.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/ScritturaFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,11 +31,11 @@ QString TestoErrore(const db::DbError &e) { return e.message().isEmpty() ? QStri
 // Leaves the statement that failed where the user's support can read it.
 void SalvaStatement(const QString &testo)
 {
-    QFile f(QDir::current().filePath(QStringLiteral("queryib.sql")));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(testo.toUtf8());
-    else
-        qWarning("melvorn: queryib.sql could not be written: %s", qPrintable(f.errorString()));
+    try {
+        file::scriviIntero(QDir::current().filePath(QStringLiteral("queryib.sql")), testo.toUtf8());
+    } catch (const file::ErroreFile &e) {
+        qWarning("melvorn: %s", qUtf8Printable(e.messaggio()));
+    }
 }
 
 bool CopiaIB(const SorgenteRisposta &Risposta, const QString &Nome, QWidget *Parent)

@@ -14,6 +14,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/ProgrammiEsterni.h"
+#include "platform/ScritturaFile.h"
 #include "platform/SiblingLibrary.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
 
 namespace melvorn::output {
 
@@ -172,13 +174,13 @@ QString ColonneNumeriche(const std::vector<db::FieldKind> &TipiCampi)
     return colonne;
 }
 
-EsitoFoglio EsportaExcelL(bool Numerico, const QString &FileTesto, const std::vector<db::FieldKind> &TipiCampi,
-                          int Risultato, QString &FileEsportato, QWidget *Parent)
+EsitoFoglio EsportaExcelL(bool Numerico, const QString &FileTesto, const QString &FileXls,
+                          const std::vector<db::FieldKind> &TipiCampi, int Risultato, QWidget *Parent)
 {
     const QFileInfo testo(paths::toLocalPath(FileTesto));
     const QDir cartella = testo.absoluteDir();
     const QString utf8 = cartella.filePath(testo.completeBaseName() + QStringLiteral("utf8.csv"));
-    const QString xls = cartella.filePath(testo.completeBaseName() + QStringLiteral(".xls"));
+    const QString xls = paths::toLocalPath(FileXls);
     // The text file and its UTF-8 copy serve only this road.
     const FileTemporaneo via1(testo.absoluteFilePath());
     const FileTemporaneo via2(utf8);
@@ -229,7 +231,6 @@ EsitoFoglio EsportaExcelL(bool Numerico, const QString &FileTesto, const std::ve
         messages::error(kErrore, {}, Parent);
     else if (Risultato != kRisultatoApri)
         messages::warning(kFatto, {}, Parent);
-    FileEsportato = xls;
     return riuscita ? EsitoFoglio::Riuscita : EsitoFoglio::Fallita;
 }
 
@@ -243,9 +244,16 @@ bool EsportaLibreOffice(TSofficeConvertTo::Formato Formato, const SorgenteRispos
         ProgrammaExcel.isEmpty() ? QString() : programmi::CartellaSofficeBin(programmi::ProgrammaLocale(ProgrammaExcel));
     convertitore.FormatoDestinazione = Formato;
     convertitore.FileOutput = FileOutput;
-    convertitore.FileInput = paths::joinPath(
-        paths::toLocalPath(CartellaExport),
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral(".csv"));
+    // The CSV lives in a folder of ours in the export folder: a run killed
+    // before the end leaves nothing that stays there.
+    std::optional<file::CartellaDiLavoro> lavoro;
+    try {
+        lavoro.emplace(paths::toLocalPath(CartellaExport));
+    } catch (const file::ErroreFile &e) {
+        throw ErroreEsportazione(e.messaggio());
+    }
+    convertitore.FileInput =
+        lavoro->filePath(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral(".csv"));
 
     TCopiaRisposta copia(Risposta);
     const std::int64_t conteggio = copia.ContaRecord();
@@ -266,7 +274,6 @@ bool EsportaLibreOffice(TSofficeConvertTo::Formato Formato, const SorgenteRispos
     const int campi = copia.NumeroCampi();
     Avanzamento avanzamento(Parent, int(std::min<std::int64_t>(massimo, std::numeric_limits<int>::max())));
 
-    const FileTemporaneo csvTemporaneo(convertitore.FileInput);
     {
         TFileCSVWrite csv(convertitore.FileInput);
         csv.Apri(true);
@@ -296,15 +303,17 @@ bool EsportaLibreOffice(TSofficeConvertTo::Formato Formato, const SorgenteRispos
 processo::Esito ExecuteCommandAndAppendToFile(const QString &Programma, const QStringList &Parametri,
                                               const QString &FileUscita, const QString &Cartella)
 {
-    QFile uscita(FileUscita);
-    if (!uscita.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw ErroreEsportazione(
-            QStringLiteral("Impossibile scrivere il file \"%1\":\r\n%2").arg(FileUscita, uscita.errorString()));
-    uscita.close();
-    processo::Opzioni opzioni;
-    opzioni.cartella = Cartella;
-    opzioni.fileUscita = FileUscita;
-    const processo::Esito esito = processo::esegui(Programma, Parametri, opzioni);
+    processo::Esito esito;
+    try {
+        file::FileInCoda uscita(FileUscita);
+        processo::Opzioni opzioni;
+        opzioni.cartella = Cartella;
+        opzioni.descrittoreUscita = uscita.descrittore();
+        esito = processo::esegui(Programma, Parametri, opzioni);
+        uscita.chiudi();
+    } catch (const file::ErroreFile &e) {
+        throw ErroreEsportazione(e.messaggio());
+    }
     if (!esito.avviato)
         throw ErroreEsportazione(
             QStringLiteral("Impossibile avviare il programma \"%1\":\r\n%2").arg(Programma, esito.erroreAvvio));

@@ -41,11 +41,13 @@ EsitoFoglio EsportaExcel(bool Xlsx, const SorgenteRisposta &Risposta, const QStr
 // "ExcelL" (Numerico: the answer's number columns as numbers) and
 // "ExcelLTesto": FileTesto, the answer's text file (";" between cells, one
 // line per record, Windows-1252), becomes UTF-8 through the character
-// converter and then an XLS of the same name through the CSV converter
-// library; the text file and its UTF-8 copy are removed. FileEsportato
-// becomes the XLS file. TipiCampi: the kinds of the answer's fields in order.
-EsitoFoglio EsportaExcelL(bool Numerico, const QString &FileTesto, const std::vector<db::FieldKind> &TipiCampi,
-                          int Risultato, QString &FileEsportato, QWidget *Parent = nullptr);
+// converter (beside it, named after it + "utf8.csv") and then the XLS file
+// FileXls through the CSV converter library; the text file and its UTF-8
+// copy are removed. FileTesto lies in a folder of ours
+// (file::CartellaDiLavoro): neither name may be one the user holds.
+// TipiCampi: the kinds of the answer's fields in order.
+EsitoFoglio EsportaExcelL(bool Numerico, const QString &FileTesto, const QString &FileXls,
+                          const std::vector<db::FieldKind> &TipiCampi, int Risultato, QWidget *Parent = nullptr);
 
 // The numeric columns CSVToXLSNum takes: the 0-based positions of the
 // integer, float and BCD fields, each followed by ";" ("0;3;").
@@ -63,9 +65,10 @@ bool EsportaLibreOffice(TSofficeConvertTo::Formato Formato, const SorgenteRispos
                         bool Unione, QWidget *Parent = nullptr);
 
 // Runs Programma in Cartella with its standard output appended to
-// FileUscita (created when missing) and waits for its end; its error output
-// comes back apart in the result. Throws ErroreEsportazione when the file
-// cannot be opened or the program cannot start.
+// FileUscita (created when missing; a link at its name is refused, its
+// earlier content kept) and waits for its end; its error output comes back
+// apart in the result. Throws ErroreEsportazione when the file cannot be
+// opened or the program cannot start.
 processo::Esito ExecuteCommandAndAppendToFile(const QString &Programma, const QStringList &Parametri,
                                               const QString &FileUscita, const QString &Cartella);
 

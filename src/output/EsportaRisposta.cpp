@@ -8,12 +8,15 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/ProgrammiEsterni.h"
+#include "platform/ScritturaFile.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 
 #include <memory>
+#include <optional>
 
 namespace melvorn::output {
 namespace {
@@ -100,32 +103,39 @@ void EsportaNuovo(const EsportazioneRisposta &E)
     const QString tipo = d->TipoExport;
     const QString cartella = d->DirectoryExport;
     QString esportato = nomeFile;
-    if (tipo == QStringLiteral("Testo") || tipo == QStringLiteral("ExcelL") || tipo == QStringLiteral("ExcelLTesto")) {
-        const bool foglio = tipo != QStringLiteral("Testo");
-        OpzioniFileTesto opzioni = Opzioni(*d, separatore);
-        if (foglio) {
-            esportato = CambiaEstensione(nomeFile, QStringLiteral(".csv"));
-            opzioni.UnaRigaPerRecord = true;
-            opzioni.LunghezzaFissa = false;
-            opzioni.SaltaIntestazioni = false;
-        }
+    if (tipo == QStringLiteral("Testo")) {
         {
             const MarcaInCorso marca(E.InCorso);
-            EsportaFileTesto(r, esportato, opzioni, E.Finestra);
+            EsportaFileTesto(r, esportato, Opzioni(*d, separatore), E.Finestra);
         }
-        if (!foglio && risultato == kRisultatoEsporta)
+        if (risultato == kRisultatoEsporta)
             messages::information(kFatto, {}, E.Finestra);
-        if (foglio) {
-            std::vector<db::FieldKind> tipi;
-            for (const CampoRisposta &c : r.Campi)
-                tipi.push_back(c.Tipo);
-            QString xls;
-            if (EsportaExcelL(tipo == QStringLiteral("ExcelL"), paths::toLocalPath(esportato), tipi, risultato, xls,
-                              E.Finestra)
-                == EsitoFoglio::Interrotta)
-                return;
-            esportato = xls;
+    } else if (tipo == QStringLiteral("ExcelL") || tipo == QStringLiteral("ExcelLTesto")) {
+        OpzioniFileTesto opzioni = Opzioni(*d, separatore);
+        opzioni.UnaRigaPerRecord = true;
+        opzioni.LunghezzaFissa = false;
+        opzioni.SaltaIntestazioni = false;
+        esportato = paths::toLocalPath(CambiaEstensione(nomeFile, QStringLiteral(".xls")));
+        // The text file and its UTF-8 copy go in a folder of ours beside
+        // the XLS file: never over files of the user with those names.
+        std::optional<file::CartellaDiLavoro> lavoro;
+        try {
+            lavoro.emplace(QFileInfo(esportato).absolutePath());
+        } catch (const file::ErroreFile &e) {
+            throw ErroreEsportazione(e.messaggio());
         }
+        const QString testo =
+            lavoro->filePath(QFileInfo(CambiaEstensione(esportato, QStringLiteral(".csv"))).fileName());
+        {
+            const MarcaInCorso marca(E.InCorso);
+            EsportaFileTesto(r, testo, opzioni, E.Finestra);
+        }
+        std::vector<db::FieldKind> tipi;
+        for (const CampoRisposta &c : r.Campi)
+            tipi.push_back(c.Tipo);
+        if (EsportaExcelL(tipo == QStringLiteral("ExcelL"), testo, esportato, tipi, risultato, E.Finestra)
+            == EsitoFoglio::Interrotta)
+            return;
     } else if (tipo == QStringLiteral("IB")) {
         CreaCopiaTabellaExportFDB(r.Sorgente, d->EditNomeFile->text(), E.Finestra);
         return;

@@ -1,16 +1,16 @@
 #include "output/File.h"
 
 #include "output/ErroreEsportazione.h"
+#include "platform/ErroreSistema.h"
 #include "platform/Paths.h"
+#include "platform/ScritturaFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -21,35 +21,17 @@ namespace {
 
 QString locale(const QString &percorso) { return paths::toLocalPath(percorso); }
 
+// The source's bytes as the whole destination (file::FileIntero). False
+// with the Italian reason.
 bool copia(const QString &sorgente, const QString &destinazione, QString &motivo)
 {
-    QFile in(sorgente);
-    if (!in.open(QIODevice::ReadOnly)) {
-        motivo = in.errorString();
+    try {
+        file::scriviIntero(destinazione, file::leggiIntero(sorgente));
+        return true;
+    } catch (const file::ErroreFile &e) {
+        motivo = e.messaggio();
         return false;
     }
-    QSaveFile out(destinazione);
-    if (!out.open(QIODevice::WriteOnly)) {
-        motivo = out.errorString();
-        return false;
-    }
-    constexpr qint64 kBlocco = 1 << 16;
-    while (!in.atEnd()) {
-        const QByteArray blocco = in.read(kBlocco);
-        if (blocco.isEmpty() && in.error() != QFileDevice::NoError) {
-            motivo = in.errorString();
-            return false;
-        }
-        if (out.write(blocco) != blocco.size()) {
-            motivo = out.errorString();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        motivo = out.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -88,7 +70,7 @@ void TFile::Move(const QString &File, const QString &NuovoNome)
     if (std::rename(QFile::encodeName(da).constData(), QFile::encodeName(nome).constData()) == 0)
         return;
     const int errore = errno;
-    QString motivo = QString::fromLocal8Bit(std::strerror(errore));
+    QString motivo = sistema::causa(errore);
     if (errore == EXDEV && copia(da, nome, motivo)) {
         QFile::remove(da);
         return;

@@ -1,8 +1,7 @@
 #include "output/FileCSV.h"
 
 #include "output/ErroreEsportazione.h"
-
-#include <QFile>
+#include "platform/ScritturaFile.h"
 
 namespace melvorn::output {
 
@@ -10,25 +9,20 @@ TFileCSV::TFileCSV(const QString &NomeFile) : m_nomeFile(NomeFile) {}
 
 TFileCSV::~TFileCSV() = default;
 
-TFileCSVWrite::~TFileCSVWrite()
-{
-    if (m_stream && m_stream->isOpen())
-        m_stream->close();
-}
-
-void TFileCSVWrite::errore() const
-{
-    throw ErroreEsportazione(QStringLiteral("Impossibile scrivere il file \"%1\":\r\n%2")
-                                 .arg(m_nomeFile, m_stream ? m_stream->errorString() : QString()));
-}
+TFileCSVWrite::~TFileCSVWrite() = default;
 
 void TFileCSVWrite::Apri(bool Sovrascrivi)
 {
-    m_stream = std::make_unique<QFile>(m_nomeFile);
-    const QIODevice::OpenMode modo = Sovrascrivi || !m_stream->exists() ? QIODevice::WriteOnly | QIODevice::Truncate
-                                                                        : QIODevice::WriteOnly | QIODevice::Append;
-    if (!m_stream->open(modo))
-        errore();
+    m_nuovo.reset();
+    m_inCoda.reset();
+    try {
+        if (Sovrascrivi)
+            m_nuovo = std::make_unique<file::FileIntero>(m_nomeFile);
+        else
+            m_inCoda = std::make_unique<file::FileInCoda>(m_nomeFile);
+    } catch (const file::ErroreFile &e) {
+        throw ErroreEsportazione(e.messaggio());
+    }
     m_righe = 0;
 }
 
@@ -59,22 +53,32 @@ void TFileCSVWrite::ImpostaValore(int Indice, const QString &Testo)
 
 void TFileCSVWrite::ScriviRiga()
 {
-    if (!m_stream || !m_stream->isOpen())
-        errore();
+    if (!m_nuovo && !m_inCoda)
+        throw ErroreEsportazione(QStringLiteral("Impossibile scrivere il file \"%1\": il file non è aperto").arg(m_nomeFile));
     const QByteArray riga = (m_valori.join(Separatore) + QStringLiteral("\r\n")).toUtf8();
-    if (m_stream->write(riga) != riga.size())
-        errore();
+    try {
+        if (m_nuovo)
+            m_nuovo->scrivi(riga);
+        else
+            m_inCoda->scrivi(riga);
+    } catch (const file::ErroreFile &e) {
+        throw ErroreEsportazione(e.messaggio());
+    }
     ++m_righe;
 }
 
 void TFileCSVWrite::Chiudi()
 {
-    if (!m_stream || !m_stream->isOpen())
-        return;
-    const bool scritto = m_stream->flush() && m_stream->error() == QFileDevice::NoError;
-    m_stream->close();
-    if (!scritto || m_stream->error() != QFileDevice::NoError)
-        errore();
+    const std::unique_ptr<file::FileIntero> nuovo = std::move(m_nuovo);
+    const std::unique_ptr<file::FileInCoda> inCoda = std::move(m_inCoda);
+    try {
+        if (nuovo)
+            nuovo->conferma();
+        if (inCoda)
+            inCoda->chiudi();
+    } catch (const file::ErroreFile &e) {
+        throw ErroreEsportazione(e.messaggio());
+    }
 }
 
 } // namespace melvorn::output

@@ -6,12 +6,15 @@
 
 #include <memory>
 
-class QFile;
+namespace melvorn::file {
+class FileIntero;
+class FileInCoda;
+} // namespace melvorn::file
 
 namespace melvorn::output {
 
-// A CSV file: its name, its stream (made by Apri), the separator and the
-// values of the current line.
+// A CSV file: its name, its stream (made by Apri: a file written whole, or
+// one appended to), the separator and the values of the current line.
 class TFileCSV
 {
 public:
@@ -26,7 +29,8 @@ public:
 
 protected:
     QString m_nomeFile;
-    std::unique_ptr<QFile> m_stream;
+    std::unique_ptr<file::FileIntero> m_nuovo;
+    std::unique_ptr<file::FileInCoda> m_inCoda;
     QStringList m_valori;
 };
 
@@ -42,8 +46,10 @@ public:
     QString SostituzioneSeparatore = QStringLiteral(",");
     QString SostituzioneACapo = QStringLiteral(" ");
 
-    // Creates the file when Sovrascrivi is asked or it does not exist, else
-    // opens it at its end; no lines written yet. Throws ErroreEsportazione.
+    // With Sovrascrivi a new file, written beside the name and put in place
+    // by Chiudi (an earlier file stays until then); without, the file is
+    // opened at its end, created when missing, never through a link at its
+    // name. No lines written yet. Throws ErroreEsportazione.
     void Apri(bool Sovrascrivi);
     // Value Indice (from 0) of the current line; the line grows with empty
     // values up to it. Separators become SostituzioneSeparatore, then CR LF,
@@ -54,12 +60,11 @@ public:
     // ErroreEsportazione when the file cannot be written.
     void ScriviRiga();
     int RigheScritte() const { return m_righe; }
-    // Writes out what is pending and closes; throws ErroreEsportazione when
-    // the data did not reach the file.
+    // Closes, a new file taking its name; throws ErroreEsportazione when the
+    // data did not reach the file. Freed without it, a new file goes.
     void Chiudi();
 
 private:
-    [[noreturn]] void errore() const;
 
     int m_righe = 0;
 };

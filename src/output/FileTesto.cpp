@@ -9,9 +9,9 @@
 #include "output/TestoStampa.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/ScritturaFile.h"
 #include "platform/Win1252.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -82,35 +82,38 @@ private:
     std::unordered_map<qint64, QString> m_date;
 };
 
+// The file written whole: beside its name, which it takes at the end.
 class Scrittura
 {
 public:
-    explicit Scrittura(const QString &file) : m_file(file), m_nome(file)
-    {
-        m_file.setDirectWriteFallback(false);
-        if (!m_file.open(QIODevice::WriteOnly))
-            errore();
-    }
+    explicit Scrittura(const QString &file) : m_file(apri(file)) {}
     void riga(const QString &testo)
     {
-        const QByteArray byte = win1252::encode(testo);
-        if (m_file.write(byte) != byte.size() || m_file.write("\r\n", 2) != 2)
-            errore();
+        try {
+            m_file.scrivi(win1252::encode(testo) + "\r\n");
+        } catch (const file::ErroreFile &e) {
+            throw ErroreEsportazione(e.messaggio());
+        }
     }
     void chiudi()
     {
-        if (!m_file.commit())
-            errore();
+        try {
+            m_file.conferma();
+        } catch (const file::ErroreFile &e) {
+            throw ErroreEsportazione(e.messaggio());
+        }
     }
 
 private:
-    [[noreturn]] void errore()
+    static file::FileIntero apri(const QString &file)
     {
-        throw ErroreEsportazione(
-            QStringLiteral("Impossibile scrivere il file \"%1\":\r\n%2").arg(m_nome, m_file.errorString()));
+        try {
+            return file::FileIntero(file);
+        } catch (const file::ErroreFile &e) {
+            throw ErroreEsportazione(e.messaggio());
+        }
     }
-    QSaveFile m_file;
-    QString m_nome;
+    file::FileIntero m_file;
 };
 
 } // namespace

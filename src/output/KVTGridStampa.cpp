@@ -8,6 +8,7 @@
 #include "platform/Format.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/ScritturaFile.h"
 #include "platform/SiblingLibrary.h"
 #include "platform/TorbApi.h"
 
@@ -35,27 +36,6 @@ void rimuovi(const QString &file)
     if (!QFile::remove(file) && QFile::exists(file))
         qWarning("melvorn: cannot delete %s", qUtf8Printable(file));
 }
-
-// Removes the file being written unless the run gets to its end.
-class FileInCorso
-{
-public:
-    explicit FileInCorso(QFile &file) : m_file(file) {}
-    ~FileInCorso()
-    {
-        if (!m_fatto) {
-            m_file.close();
-            m_file.remove();
-        }
-    }
-    FileInCorso(const FileInCorso &) = delete;
-    FileInCorso &operator=(const FileInCorso &) = delete;
-    void fatto() { m_fatto = true; }
-
-private:
-    QFile &m_file;
-    bool m_fatto = false;
-};
 
 } // namespace
 
@@ -122,18 +102,13 @@ OpzioniLst TKVTGridStampa::Opzioni() const
 void TKVTGridStampa::CreaFileLst()
 {
     const QString percorso = paths::toLocalPath(PercorsoFileLst());
-    rimuovi(percorso);
-    QFile file(percorso);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw dbutil::FileError(QStringLiteral("Impossibile creare il file %1\r\n%2").arg(percorso, file.errorString()));
-    FileInCorso inCorso(file);
     const std::vector<RigaAspettoLst> righe = LeggiColonne();
     const OpzioniLst opzioni = Opzioni();
-    const QByteArray testo = ScriviLst(opzioni, righe, LarghezzeStampate(righe, opzioni));
-    if (file.write(testo) != testo.size() || !file.flush())
-        throw dbutil::FileError(QStringLiteral("Impossibile scrivere il file %1\r\n%2").arg(percorso, file.errorString()));
-    file.close();
-    inCorso.fatto();
+    try {
+        file::scriviIntero(percorso, ScriviLst(opzioni, righe, LarghezzeStampate(righe, opzioni)));
+    } catch (const file::ErroreFile &e) {
+        throw dbutil::FileError(e.messaggio());
+    }
 }
 
 QString TKVTGridStampa::Richiesta(int Modo) const

@@ -1,18 +1,22 @@
 #include "output/ProgettoLst3.h"
 
 #include "dbutil/FileRoutines.h"
+#include "platform/ErroreSistema.h"
 #include "platform/Paths.h"
+#include "platform/ScritturaFile.h"
 #include "platform/Win1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace melvorn::output {
 
@@ -352,18 +356,13 @@ void ScriviFileLst(const QString &NomeFile, const QByteArray &Testo)
     const QString percorso = paths::toLocalPath(NomeFile);
     const QFileInfo info(percorso);
     const QString cartella = info.absolutePath();
-    if (!QFileInfo(cartella).isDir() && !QDir().mkdir(cartella))
-        throw dbutil::FileError(QStringLiteral("Impossibile creare la cartella %1").arg(cartella));
-    QSaveFile file(percorso);
-    // Unbuffered: a short write (a full disk, the size limit) shows in what
-    // write returns, where a buffered one would still commit a cut file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw dbutil::FileError(QStringLiteral("Impossibile creare il file %1\r\n%2").arg(percorso, file.errorString()));
-    if (file.write(Testo) != Testo.size() || !file.commit())
-        throw dbutil::FileError(QStringLiteral("Impossibile scrivere il file %1\r\n%2")
-                                    .arg(percorso, file.error() == QFileDevice::NoError
-                                                       ? QStringLiteral("Scrittura incompleta.")
-                                                       : file.errorString()));
+    if (!QFileInfo(cartella).isDir() && ::mkdir(QFile::encodeName(cartella).constData(), 0777) != 0 && errno != EEXIST)
+        throw dbutil::FileError(sistema::frase(QStringLiteral("Impossibile creare la cartella"), cartella, errno));
+    try {
+        file::scriviIntero(percorso, Testo);
+    } catch (const file::ErroreFile &e) {
+        throw dbutil::FileError(e.messaggio());
+    }
 }
 
 } // namespace melvorn::output

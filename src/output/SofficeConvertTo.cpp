@@ -4,10 +4,13 @@
 #include "output/File.h"
 #include "platform/Paths.h"
 #include "platform/ProgrammiEsterni.h"
+#include "platform/ScritturaFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace melvorn::output {
 
@@ -47,7 +50,7 @@ void TSofficeConvertTo::Verifica() const
         errore(QStringLiteral("Text Delimiter non specificato"));
 }
 
-QStringList TSofficeConvertTo::Argomenti() const
+QStringList TSofficeConvertTo::Argomenti(const QString &CartellaUscita) const
 {
     const bool xlsx = FormatoDestinazione == Formato::Xlsx;
     return {QStringLiteral("--headless"),
@@ -60,7 +63,7 @@ QStringList TSofficeConvertTo::Argomenti() const
                 .arg(PrimaRiga)
                 .arg(CampiTraVirgoletteTesto ? QStringLiteral("true") : QStringLiteral("false")),
             QStringLiteral("--outdir"),
-            QFileInfo(paths::toLocalPath(FileOutput)).absolutePath(),
+            CartellaUscita,
             paths::toLocalPath(FileInput)};
 }
 
@@ -68,40 +71,37 @@ void TSofficeConvertTo::Esegui()
 {
     const QString uscita = paths::toLocalPath(FileOutput);
     const QString estensione = FormatoDestinazione == Formato::Xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
-    const QString convertito = QFileInfo(uscita).dir().filePath(
-        QFileInfo(paths::toLocalPath(FileInput)).completeBaseName() + estensione);
-    // What the converter writes must be new: a file of that name left from
-    // before would pass for its work.
-    const bool stessoFile = convertito == QFileInfo(uscita).absoluteFilePath();
-    const QDateTime primaDi = QFileInfo(convertito).lastModified();
-    if (!stessoFile)
-        QFile::remove(convertito);
+    // The converter writes into a folder of ours beside the output, under a
+    // name of its choosing; only the finished file takes the output's name.
+    std::optional<file::CartellaDiLavoro> lavoro;
+    try {
+        lavoro.emplace(QFileInfo(uscita).absolutePath());
+    } catch (const file::ErroreFile &e) {
+        throw ErroreEsportazione(e.messaggio());
+    }
+    const QString convertito = QFileInfo(paths::toLocalPath(FileInput)).completeBaseName() + estensione;
 
-    const processo::Esito esito = programmi::EseguiSoffice(CartellaProgramma, Argomenti());
+    const processo::Esito esito = programmi::EseguiSoffice(CartellaProgramma, Argomenti(lavoro->percorso()));
     if (!esito.avviato)
         throw ErroreEsportazione(QStringLiteral("CreateProcess Error") + QStringLiteral("\r\n")
                                  + QDir(CartellaProgramma).filePath(QStringLiteral("soffice.bin"))
                                  + QStringLiteral(": ") + esito.erroreAvvio);
     const QString errori = QString::fromLocal8Bit(esito.errori).trimmed();
-    if (!errori.isEmpty()) {
-        if (!stessoFile)
-            QFile::remove(convertito);
+    if (!errori.isEmpty())
         throw ErroreEsportazione(errori);
-    }
-    if (!esito.terminato || esito.codiceUscita != 0) {
-        if (!stessoFile)
-            QFile::remove(convertito);
+    if (!esito.terminato || esito.codiceUscita != 0)
         throw ErroreEsportazione(
             esito.terminato
                 ? QStringLiteral("La conversione di LibreOffice è terminata con il codice di errore %1")
                       .arg(esito.codiceUscita)
                 : QStringLiteral("La conversione di LibreOffice si è interrotta in modo anomalo"));
-    }
-    const QFileInfo fatto(convertito);
-    if (!fatto.isFile() || (stessoFile && fatto.lastModified() == primaDi))
+    if (!QFileInfo(lavoro->filePath(convertito)).isFile())
         throw ErroreEsportazione(QStringLiteral("File Output \"%1\" non creato").arg(FileOutput));
-    if (!stessoFile)
-        TFile::Move(convertito, uscita);
+    try {
+        lavoro->consegna(convertito, uscita);
+    } catch (const file::ErroreFile &e) {
+        throw ErroreEsportazione(e.messaggio());
+    }
 }
 
 } // namespace melvorn::output

@@ -36,11 +36,14 @@ public:
     // Each check throws ErroreEsportazione with the text the export shows.
     void Verifica() const;
     // The arguments of the converter after its profile: headless, the
-    // target filter, the CSV filter's options, the output folder and the input.
-    QStringList Argomenti() const;
-    // Runs the converter; anything it writes to its error output, an abnormal
-    // end or a missing output file throws ErroreEsportazione. The converter
-    // names its file after the input: it is then renamed FileOutput.
+    // target filter, the CSV filter's options, the folder it writes into and
+    // the input.
+    QStringList Argomenti(const QString &CartellaUscita) const;
+    // Runs the converter into a working folder of ours beside FileOutput
+    // (file::CartellaDiLavoro); anything it writes to its error output, an
+    // abnormal end or a missing output file throws ErroreEsportazione. The
+    // converter names its file after the input: it then takes FileOutput's
+    // name as a file written whole does.
     void Esegui();
     void Converti()
     {

@@ -26,6 +26,9 @@ QString causa(int errnum)
         return QStringLiteral("file in uso");
     case EISDIR:
         return QStringLiteral("il nome è quello di una cartella");
+    // What a file opened without following a link at its name meets there.
+    case ELOOP:
+        return QStringLiteral("il nome è un collegamento");
     default:
         return QStringLiteral("errore di sistema %1").arg(errnum);
     }

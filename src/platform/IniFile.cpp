@@ -1,9 +1,9 @@
 #include "platform/IniFile.h"
 
+#include "platform/ScritturaFile.h"
 #include "platform/Win1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -100,12 +100,13 @@ IniFileError::IniFileError(const QString &message) : std::runtime_error(message.
 
 IniFile::IniFile(const QString &path, Quotes quotes) : m_path(path), m_quotes(quotes)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFile::exists(path))
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw IniFileError(QStringLiteral("Impossibile leggere il file %1: %2").arg(path, file.errorString()));
-    parse(decodeText(file.readAll(), m_encoding));
+    try {
+        parse(decodeText(file::leggiIntero(path), m_encoding));
+    } catch (const file::ErroreFile &e) {
+        throw IniFileError(e.messaggio());
+    }
 }
 
 IniFile IniFile::fromText(const QString &text)
@@ -252,10 +253,11 @@ void IniFile::save() const
     for (const Line &line : m_lines)
         text += line.text + QLatin1String("\r\n");
     const QByteArray bytes = encodeText(text, m_encoding);
-    QSaveFile file(m_path);
-    // A short write is a failure too (disk full, size limit).
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw IniFileError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(m_path, file.errorString()));
+    try {
+        file::scriviIntero(m_path, bytes);
+    } catch (const file::ErroreFile &e) {
+        throw IniFileError(e.messaggio());
+    }
 }
 
 } // namespace melvorn

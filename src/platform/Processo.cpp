@@ -1,14 +1,37 @@
 #include "platform/Processo.h"
 
+#include "platform/ErroreSistema.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace melvorn::processo {
 
 namespace {
 
 constexpr int kAttesaMs = 50;
+
+// Why the program could not start, as far as the system tells: QProcess
+// keeps only an English text.
+QString causaAvvio(const QString &programma, const QString &cartella)
+{
+    if (!cartella.isEmpty() && ::access(QFile::encodeName(cartella).constData(), X_OK) != 0)
+        return sistema::frase(QStringLiteral("cartella di lavoro"), cartella, errno);
+    const QString percorso =
+        programma.contains(QLatin1Char('/')) ? programma : QStandardPaths::findExecutable(programma);
+    if (percorso.isEmpty())
+        return sistema::causa(ENOENT);
+    if (::access(QFile::encodeName(percorso).constData(), X_OK) != 0)
+        return sistema::causa(errno);
+    return QStringLiteral("il programma non si è avviato");
+}
 
 } // namespace
 
@@ -21,8 +44,11 @@ Esito esegui(const QString &programma, const QStringList &argomenti, const Opzio
     p.setStandardInputFile(QProcess::nullDevice());
     if (!opzioni.cartella.isEmpty())
         p.setWorkingDirectory(opzioni.cartella);
-    if (!opzioni.fileUscita.isEmpty())
-        p.setStandardOutputFile(opzioni.fileUscita, QIODevice::Append);
+    if (opzioni.descrittoreUscita >= 0) {
+        // The child writes into the file already opened, never into whatever has its name.
+        const int fd = opzioni.descrittoreUscita;
+        p.setChildProcessModifier([fd] { ::dup2(fd, STDOUT_FILENO); });
+    }
     if (!opzioni.ambiente.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &voce : opzioni.ambiente) {
@@ -34,7 +60,7 @@ Esito esegui(const QString &programma, const QStringList &argomenti, const Opzio
     }
     p.start(QIODevice::ReadOnly);
     if (!p.waitForStarted(-1)) {
-        esito.erroreAvvio = p.errorString();
+        esito.erroreAvvio = causaAvvio(programma, opzioni.cartella);
         return esito;
     }
     esito.avviato = true;
@@ -47,7 +73,7 @@ Esito esegui(const QString &programma, const QStringList &argomenti, const Opzio
     }
     esito.terminato = p.exitStatus() == QProcess::NormalExit;
     esito.codiceUscita = p.exitCode();
-    if (opzioni.fileUscita.isEmpty())
+    if (opzioni.descrittoreUscita < 0)
         esito.uscita = p.readAllStandardOutput();
     esito.errori = p.readAllStandardError();
     return esito;

@@ -10,14 +10,14 @@ namespace melvorn::processo {
 struct Opzioni
 {
     QString cartella;      // working folder; empty: the current one
-    QString fileUscita;    // when set, standard output is appended to this file instead of being read
+    int descrittoreUscita = -1; // when set, standard output goes to this open file instead of being read
     QStringList ambiente;  // "NAME=value" entries set for the program on top of ours
 };
 
 struct Esito
 {
     bool avviato = false;
-    QString erroreAvvio;   // why it did not start
+    QString erroreAvvio;   // why it did not start, in Italian
     bool terminato = false; // it ended by itself (not crashed or killed)
     int codiceUscita = -1;
     QByteArray uscita;     // standard output, unless it went to a file

@@ -1,15 +1,19 @@
 #include "platform/ProgrammiEsterni.h"
 
+#include "platform/ErroreSistema.h"
 #include "platform/FormatSettings.h"
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <stdlib.h>
 
 namespace melvorn::programmi {
 
@@ -117,12 +121,20 @@ QString CartellaSofficeBin(const QString &ProgrammaOCartella)
 
 processo::Esito EseguiSoffice(const QString &CartellaBin, const QStringList &Argomenti)
 {
-    QTemporaryDir profilo(QDir(QDir::tempPath()).filePath(QStringLiteral("melvorn-soffice-XXXXXX")));
-    if (!profilo.isValid()) {
+    // A fresh profile per run, made here so that a failure keeps the system's code.
+    QByteArray modello = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("melvorn-soffice-XXXXXX")));
+    if (!::mkdtemp(modello.data())) {
         processo::Esito esito;
-        esito.erroreAvvio = profilo.errorString();
+        esito.erroreAvvio = sistema::frase(QStringLiteral("impossibile creare il profilo nella cartella"),
+                                           QDir::tempPath(), errno);
         return esito;
     }
+    const struct Profilo
+    {
+        QString cartella;
+        ~Profilo() { QDir(cartella).removeRecursively(); }
+        QString path() const { return cartella; }
+    } profilo{QFile::decodeName(modello)};
     const QStringList argomenti =
         QStringList{QStringLiteral("-env:UserInstallation=")
                     + QUrl::fromLocalFile(profilo.path()).toString(QUrl::FullyEncoded)}

@@ -356,10 +356,8 @@ TEST(TRORAPROFileWriter, AFolderThatIsMissingIsReported)
         TTRORAPROFileWriter writer(path);
         ADD_FAILURE() << "created";
     } catch (const AttendanceError &e) {
-        const QStringList righe = e.message().split(QStringLiteral("\r\n"));
-        ASSERT_EQ(righe.size(), 2);
-        EXPECT_EQ(righe[0], QStringLiteral("Impossibile creare il file ") + path);
-        EXPECT_FALSE(righe[1].isEmpty());
+        EXPECT_EQ(e.message(), QStringLiteral("Impossibile scrivere nella cartella \"%1\": cartella o file inesistente")
+                                   .arg(dir.filePath(QStringLiteral("manca"))));
     }
     EXPECT_TRUE(contenuto(dir).isEmpty());
 }

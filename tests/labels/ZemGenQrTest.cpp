@@ -214,7 +214,8 @@ TEST_F(QrCodeTest, WhatCannotBeWrittenFailsWithItsReason)
 
     const QString senzaCartella = dir.filePath(QStringLiteral("manca/A01.jpg"));
     EXPECT_EQ(esito([&] { labels::SalvaJpeg(labels::CreaBitmapQrCode(QStringLiteral("A01"), 2), senzaCartella); }),
-              QStringLiteral("Impossibile scrivere il file %1: No such file or directory").arg(senzaCartella));
+              QStringLiteral("Impossibile scrivere nella cartella \"%1\": cartella o file inesistente")
+                  .arg(dir.filePath(QStringLiteral("manca"))));
 
     // A folder where nothing can be written: an earlier image stays whole,
     // with nothing left beside it.
@@ -222,9 +223,7 @@ TEST_F(QrCodeTest, WhatCannotBeWrittenFailsWithItsReason)
     if (solaLettura.valid()) {
         const QString file = solaLettura.percorso() + QStringLiteral("/A01.jpg");
         const QString motivo = esito([&] { labels::SalvaJpeg(labels::CreaBitmapQrCode(QStringLiteral("A01"), 2), file); });
-        EXPECT_TRUE(motivo == QStringLiteral("Impossibile scrivere il file %1: Permission denied").arg(file)
-                    || motivo == QStringLiteral("Impossibile scrivere il file %1: Read-only file system").arg(file))
-            << motivo.toStdString();
+        EXPECT_TRUE(solaLettura.rifiuto(motivo)) << motivo.toStdString();
         if (!solaLettura.filePrima().isEmpty()) {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -235,8 +234,8 @@ TEST_F(QrCodeTest, WhatCannotBeWrittenFailsWithItsReason)
 
     // More bytes than the largest symbol holds.
     const QString troppo(3000, QLatin1Char('x'));
-    EXPECT_EQ(esito([&] { labels::CreaBitmapQrCode(troppo, 1); }).left(40),
-              QStringLiteral("Impossibile creare il QR code di \"xxxxxx"));
+    EXPECT_EQ(esito([&] { labels::CreaBitmapQrCode(troppo, 1); }),
+              QStringLiteral("Impossibile creare il QR code di \"%1\": il testo non entra in un QR code").arg(troppo));
 }
 
 } // namespace

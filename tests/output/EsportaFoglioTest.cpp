@@ -95,14 +95,16 @@ TEST_F(EsportaFoglioTest, LibreOfficeHandsTheAnswerToTheConverterAsCsv)
     EXPECT_EQ(soffice.ultimoInput(), kCsv);
     QStringList chiamate = soffice.chiamate();
     chiamate.replaceInStrings(QRegularExpression(QStringLiteral("/\\d{17}\\.csv$")), QStringLiteral("/<ora>.csv"));
+    // The CSV and the converted file are made in working folders of ours in the export folder.
+    chiamate.replaceInStrings(QRegularExpression(QStringLiteral("/\\.melvorn-[a-z0-9]{12}\\.d")), QStringLiteral("/<lavoro>"));
     const QStringList una = {QStringLiteral("-env:UserInstallation=file://<profilo>"),
                              QStringLiteral("--headless"),
                              QStringLiteral("--convert-to"),
                              QStringLiteral("xls:MS Excel 97"),
                              QStringLiteral("--infilter=Text - txt - csv (StarCalc):59,34,76,1,0,0,true"),
                              QStringLiteral("--outdir"),
-                             cartella.path(),
-                             inCartella(QStringLiteral("<ora>.csv")),
+                             inCartella(QStringLiteral("<lavoro>")),
+                             inCartella(QStringLiteral("<lavoro>/<ora>.csv")),
                              QStringLiteral("==")};
     EXPECT_EQ(chiamate, una + una);
     EXPECT_EQ(test::leggiFile(xls), "foglio xls\n");
@@ -314,8 +316,9 @@ protected:
     void SetUp() override
     {
         EsportaFoglioTest::SetUp();
-        testo = inCartella(QStringLiteral("EXPORT.csv"));
-        utf8 = inCartella(QStringLiteral("EXPORTutf8.csv"));
+        // The text file lies in a working folder of the export, the XLS file in the user's.
+        testo = lavoro.filePath(QStringLiteral("EXPORT.csv"));
+        utf8 = lavoro.filePath(QStringLiteral("EXPORTutf8.csv"));
         xls = inCartella(QStringLiteral("EXPORT.xls"));
         // As the text file of the export writes it: Windows-1252.
         ASSERT_TRUE(test::scriviFile(testo, "ID;NOME;IMPORTO;NOTE\r\n1;Caff\xe8 \x80 5;  1.234,50;tre\r\n2;l'uno;-7;1.5\r\n"));
@@ -323,8 +326,8 @@ protected:
 
     const std::vector<db::FieldKind> tipi = {db::FieldKind::Integer, db::FieldKind::String, db::FieldKind::Bcd,
                                              db::FieldKind::String};
+    QTemporaryDir lavoro;
     QString testo, utf8, xls;
-    QString esportato;
 };
 
 TEST_F(EsportaExcelLTest, TheTextFileGoesToTheLibraryAsUtf8)
@@ -333,26 +336,25 @@ TEST_F(EsportaExcelLTest, TheTextFileGoesToTheLibraryAsUtf8)
     ASSERT_TRUE(test::scriviFile(utf8, "VECCHIO;FILE\r\n"));
     {
         test::FogliRegistra registra(host.path());
-        EXPECT_EQ(EsportaExcelL(true, testo, tipi, kRisultatoEsporta, esportato), EsitoFoglio::Riuscita);
+        EXPECT_EQ(EsportaExcelL(true, testo, xls, tipi, kRisultatoEsporta), EsitoFoglio::Riuscita);
         EXPECT_EQ(registra.calls(), QStringLiteral("CSVToXLSNum\n%1\n%2\n;\n0;2;\n").arg(utf8, xls));
         EXPECT_EQ(registra.csv(), QStringLiteral("ID;NOME;IMPORTO;NOTE\r\n1;Caffè € 5;  1.234,50;tre\r\n2;l'uno;-7;1.5\r\n").toUtf8());
-        EXPECT_EQ(esportato, xls);
-        EXPECT_TRUE(test::fileIn(cartella.path()).isEmpty()) << "the text file and its UTF-8 copy are gone";
+        EXPECT_TRUE(test::fileIn(lavoro.path()).isEmpty()) << "the text file and its UTF-8 copy are gone";
         EXPECT_EQ(recorder.messages(), (std::vector<RecordedMessage>{{Kind::Warning, QStringLiteral("Attenzione"), kFatto}}));
     }
     recorder.clear();
     ASSERT_TRUE(test::scriviFile(testo, "A\r\n"));
     {
         test::FogliRegistra registra(host.path());
-        EXPECT_EQ(EsportaExcelL(false, testo, tipi, kRisultatoApri, esportato), EsitoFoglio::Riuscita);
+        EXPECT_EQ(EsportaExcelL(false, testo, xls, tipi, kRisultatoApri), EsitoFoglio::Riuscita);
         EXPECT_EQ(registra.calls(), QStringLiteral("CSVToXLS\n%1\n%2\n;\n").arg(utf8, xls));
         EXPECT_TRUE(recorder.messages().empty()) << "result 8 opens the file instead";
     }
     ASSERT_TRUE(test::scriviFile(testo, "A\r\n"));
     test::FogliRegistra fallisce(host.path(), 0);
-    EXPECT_EQ(EsportaExcelL(false, testo, tipi, kRisultatoEsporta, esportato), EsitoFoglio::Fallita);
+    EXPECT_EQ(EsportaExcelL(false, testo, xls, tipi, kRisultatoEsporta), EsitoFoglio::Fallita);
     EXPECT_EQ(recorder.messages(), (std::vector<RecordedMessage>{{Kind::Error, QStringLiteral("Errore"), kErrore}}));
-    EXPECT_TRUE(test::fileIn(cartella.path()).isEmpty());
+    EXPECT_TRUE(test::fileIn(lavoro.path()).isEmpty());
 }
 
 TEST_F(EsportaExcelLTest, AFailingCharacterConverterEndsTheExportWithItsText)
@@ -363,9 +365,9 @@ TEST_F(EsportaExcelLTest, AFailingCharacterConverterEndsTheExportWithItsText)
                          "iconv: illegal input sequence at position 27\n", 1);
     test::VariabileAmbiente dir("MELVORN_PROGRAMS_DIR", programmi.path());
     test::FogliRegistra registra(host.path());
-    EXPECT_EQ(EsportaExcelL(true, testo, tipi, kRisultatoEsporta, esportato), EsitoFoglio::Interrotta);
+    EXPECT_EQ(EsportaExcelL(true, testo, xls, tipi, kRisultatoEsporta), EsitoFoglio::Interrotta);
     EXPECT_EQ(registra.calls(), QString()) << "no conversion";
-    EXPECT_TRUE(test::fileIn(cartella.path()).isEmpty()) << "neither file is left";
+    EXPECT_TRUE(test::fileIn(lavoro.path()).isEmpty()) << "neither file is left";
     EXPECT_EQ(recorder.messages(),
               (std::vector<RecordedMessage>{{Kind::Error, QStringLiteral("Errore"),
                                              QStringLiteral("Conversione in UTF-8 del file \"%1\" non riuscita:\r\n\r\n"
@@ -376,22 +378,22 @@ TEST_F(EsportaExcelLTest, AFailingCharacterConverterEndsTheExportWithItsText)
     recorder.clear();
     ASSERT_TRUE(test::scriviFile(testo, "A\r\n"));
     QFile::remove(programmi.filePath(QStringLiteral("iconv")));
-    EXPECT_EQ(EsportaExcelL(true, testo, tipi, kRisultatoEsporta, esportato), EsitoFoglio::Interrotta);
+    EXPECT_EQ(EsportaExcelL(true, testo, xls, tipi, kRisultatoEsporta), EsitoFoglio::Interrotta);
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_TRUE(recorder.messages()[0].text.startsWith(
         QStringLiteral("Conversione in UTF-8 del file \"%1\" non riuscita:\r\n\r\nImpossibile avviare il programma \"%2\"")
             .arg(testo, programmi.filePath(QStringLiteral("iconv")))))
         << recorder.messages()[0].text.toStdString();
-    EXPECT_TRUE(test::fileIn(cartella.path()).isEmpty());
+    EXPECT_TRUE(test::fileIn(lavoro.path()).isEmpty());
 }
 
 TEST_F(EsportaExcelLTest, WithoutLibraryOrFunction)
 {
-    EXPECT_EQ(EsportaExcelL(true, testo, tipi, kRisultatoEsporta, esportato), EsitoFoglio::Interrotta);
+    EXPECT_EQ(EsportaExcelL(true, testo, xls, tipi, kRisultatoEsporta), EsitoFoglio::Interrotta);
     ASSERT_TRUE(test::installaLibreria(test::kFogliSenzaFunzione, host.path(), QStringLiteral("Zorquantelin.dll")));
     for (bool numerico : {true, false}) {
         ASSERT_TRUE(test::scriviFile(testo, "A\r\n"));
-        EXPECT_EQ(EsportaExcelL(numerico, testo, tipi, kRisultatoEsporta, esportato), EsitoFoglio::Interrotta);
+        EXPECT_EQ(EsportaExcelL(numerico, testo, xls, tipi, kRisultatoEsporta), EsitoFoglio::Interrotta);
     }
     EXPECT_EQ(recorder.messages(),
               (std::vector<RecordedMessage>{
@@ -400,13 +402,13 @@ TEST_F(EsportaExcelLTest, WithoutLibraryOrFunction)
                    QStringLiteral("Attenzione: funzione \"CSVToXLSNum\" non trovata nel file \"Zorquantelin.dll\"")},
                   {Kind::Warning, QStringLiteral("Attenzione"),
                    QStringLiteral("Attenzione: funzione \"CSVToXLS\" non trovata nel file \"Zorquantelin.dll\"")}}));
-    EXPECT_TRUE(test::fileIn(cartella.path()).isEmpty());
+    EXPECT_TRUE(test::fileIn(lavoro.path()).isEmpty());
 }
 
 TEST_F(EsportaExcelLTest, ExcelLReadBack)
 {
     ASSERT_TRUE(test::installaLibreria(test::kZorquantelinVero, host.path(), QStringLiteral("Zorquantelin.dll")));
-    EXPECT_EQ(EsportaExcelL(true, testo, tipi, kRisultatoApri, esportato), EsitoFoglio::Riuscita);
+    EXPECT_EQ(EsportaExcelL(true, testo, xls, tipi, kRisultatoApri), EsitoFoglio::Riuscita);
     EXPECT_EQ(test::fileIn(cartella.path()), QStringList{QStringLiteral("EXPORT.xls")});
     // Numbers in the number columns only; a text there that is no number stays text.
     EXPECT_EQ(test::leggiFoglio(xls), QStringLiteral("\"ID\";\"NOME\";\"IMPORTO\";\"NOTE\"\n"
@@ -433,12 +435,17 @@ TEST(ExecuteCommandAndAppendToFileTest, FailuresToStartOrToWriteAreErrors)
                                       dir.path());
         FAIL() << "no error";
     } catch (const ErroreEsportazione &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Impossibile scrivere il file \"%1\":\r\nNo such file or directory")
+        EXPECT_EQ(e.message(), QStringLiteral("Impossibile scrivere il file \"%1\": cartella o file inesistente")
                                    .arg(dir.filePath(QStringLiteral("manca/uscita.txt"))));
     }
-    EXPECT_THROW(ExecuteCommandAndAppendToFile(dir.filePath(QStringLiteral("nessuno")), {},
-                                               dir.filePath(QStringLiteral("uscita.txt")), dir.path()),
-                 ErroreEsportazione);
+    try {
+        ExecuteCommandAndAppendToFile(dir.filePath(QStringLiteral("nessuno")), {}, dir.filePath(QStringLiteral("uscita.txt")),
+                                      dir.path());
+        FAIL() << "no error";
+    } catch (const ErroreEsportazione &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Impossibile avviare il programma \"%1\":\r\ncartella o file inesistente")
+                                   .arg(dir.filePath(QStringLiteral("nessuno"))));
+    }
 }
 
 } // namespace

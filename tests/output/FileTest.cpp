@@ -77,9 +77,8 @@ TEST(FileCSVWriteTest, AFileThatCannotBeWrittenIsAnError)
         csv.Apri(true);
         FAIL() << "opened";
     } catch (const ErroreEsportazione &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Impossibile scrivere il file \"%1\":\r\n")
-                                               .arg(dir.filePath(QStringLiteral("manca/prova.csv")))))
-            << e.message().toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("Impossibile scrivere nella cartella \"%1\": cartella o file inesistente")
+                                   .arg(dir.filePath(QStringLiteral("manca"))));
     }
     EXPECT_THROW(csv.ScriviRiga(), ErroreEsportazione);
 }
@@ -118,7 +117,7 @@ TEST(FileTest, ExistsCopyDeleteAndMove)
         TFile::Move(b, altrove);
         FAIL() << "moved";
     } catch (const ErroreEsportazione &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Impossibile spostare il file \"%1\" in \"%2\":\r\nNo such file or directory")
+        EXPECT_EQ(e.message(), QStringLiteral("Impossibile spostare il file \"%1\" in \"%2\":\r\ncartella o file inesistente")
                                    .arg(b, altrove));
     }
     EXPECT_EQ(test::leggiFile(b), "alfa");

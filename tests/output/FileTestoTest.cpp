@@ -198,8 +198,7 @@ TEST_F(FileTestoTest, AFailureLeavesTheEarlierFileAsItWas)
         output::EsportaFileTesto(d, bloccato, {}, nullptr);
         ADD_FAILURE() << "written in a folder that refuses writing";
     } catch (const output::ErroreEsportazione &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Impossibile scrivere il file \"%1\":\r\n").arg(bloccato)))
-            << e.message().toStdString();
+        EXPECT_TRUE(chiusa.rifiuto(e.message())) << e.message().toStdString();
     }
     if (!chiusa.filePrima().isEmpty()) {
         EXPECT_EQ(leggi(chiusa.filePrima()), CartellaSolaLettura::kPrima);

@@ -242,9 +242,9 @@ TEST_F(KVTGridStampaTest, AFailedRunSendsNothingAndLeavesNoFile)
         j->Anteprima();
         ADD_FAILURE() << "no failure";
     } catch (const dbutil::FileError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Impossibile creare il file ") + host.path()
-                                   + QStringLiteral("/senza/report/") + j->NomeFile
-                                   + QStringLiteral("\r\nNo such file or directory"));
+        EXPECT_EQ(e.message(), QStringLiteral("Impossibile scrivere nella cartella \"%1/senza/report\": cartella o file "
+                                              "inesistente")
+                                   .arg(host.path()));
     }
     EXPECT_EQ(files(host.path() + QStringLiteral("/senza")), QStringList{QStringLiteral("<none>")});
     EXPECT_TRUE(QDir(host.path() + QStringLiteral("/senza")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());

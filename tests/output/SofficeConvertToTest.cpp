@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,15 @@ TEST_F(SofficeConvertToTest, EachCheckStopsWithItsMessage)
     EXPECT_EQ(errore([&] { conv.Verifica(); }), QStringLiteral("<nessun errore>"));
 }
 
+// The converter writes into a working folder of ours beside the output,
+// named "<lavoro>" here.
+QStringList chiamate(const test::SofficeFinto &soffice)
+{
+    QStringList c = soffice.chiamate();
+    c.replaceInStrings(QRegularExpression(QStringLiteral("/\\.melvorn-[a-z0-9]{12}\\.d$")), QStringLiteral("/<lavoro>"));
+    return c;
+}
+
 TEST_F(SofficeConvertToTest, TheConverterIsToldTheArgumentsOneByOneAndItsFileTakesTheOutputName)
 {
     ASSERT_TRUE(test::scriviFile(output, "vecchio"));
@@ -112,13 +122,14 @@ TEST_F(SofficeConvertToTest, TheConverterIsToldTheArgumentsOneByOneAndItsFileTak
                              QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
                              QStringLiteral("--infilter=Text - txt - csv (StarCalc):59,34,76,1,0,0,true"),
                              QStringLiteral("--outdir"),
-                             dir.path(),
+                             dir.filePath(QStringLiteral("<lavoro>")),
                              input,
                              QStringLiteral("==")};
-    EXPECT_EQ(soffice.chiamate(), una + una) << "the profile is set up, then the conversion runs";
+    EXPECT_EQ(chiamate(soffice), una + una) << "the profile is set up, then the conversion runs";
     EXPECT_EQ(test::leggiFile(output), "foglio xlsx\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("20240305101500123.csv"),
-                                                                    QStringLiteral("ARTICOLI.xlsx")}));
+    EXPECT_EQ(test::fileIn(dir.path()), (QStringList{QStringLiteral("20240305101500123.csv"),
+                                                      QStringLiteral("ARTICOLI.xlsx")}))
+        << "the working folder is gone";
 
     // XLS, another separator and delimiter, quoted fields not as text.
     TSofficeConvertTo xls = conv;
@@ -130,13 +141,13 @@ TEST_F(SofficeConvertToTest, TheConverterIsToldTheArgumentsOneByOneAndItsFileTak
     xls.CampiTraVirgoletteTesto = false;
     xls.PrimaRiga = 2;
     xls.Converti();
-    const QStringList chiamate = soffice.chiamate().mid(2 * una.size());
-    ASSERT_EQ(chiamate.size(), 2 * una.size());
-    EXPECT_EQ(chiamate.mid(0, una.size()),
+    const QStringList seconde = chiamate(soffice).mid(2 * una.size());
+    ASSERT_EQ(seconde.size(), 2 * una.size());
+    EXPECT_EQ(seconde.mid(0, una.size()),
               (QStringList{QStringLiteral("-env:UserInstallation=file://<profilo>"), QStringLiteral("--headless"),
                            QStringLiteral("--convert-to"), QStringLiteral("xls:MS Excel 97"),
                            QStringLiteral("--infilter=Text - txt - csv (StarCalc):124,39,76,2,0,0,false"),
-                           QStringLiteral("--outdir"), dir.filePath(QStringLiteral("con spazi")), input,
+                           QStringLiteral("--outdir"), dir.filePath(QStringLiteral("con spazi/<lavoro>")), input,
                            QStringLiteral("==")}));
     EXPECT_EQ(test::leggiFile(xls.FileOutput), "foglio xls\n");
 }
@@ -144,7 +155,6 @@ TEST_F(SofficeConvertToTest, TheConverterIsToldTheArgumentsOneByOneAndItsFileTak
 TEST_F(SofficeConvertToTest, ErrorOutputAnAbnormalEndOrNoFileFailTheConversion)
 {
     ASSERT_TRUE(test::scriviFile(output, "vecchio"));
-    const QString convertito = dir.filePath(QStringLiteral("20240305101500123.xlsx"));
     struct Caso
     {
         test::SofficeFinto::Modo modo;
@@ -158,13 +168,16 @@ TEST_F(SofficeConvertToTest, ErrorOutputAnAbnormalEndOrNoFileFailTheConversion)
         soffice.imposta(caso.modo, QStringLiteral("Error: source file could not be loaded\n"));
         EXPECT_EQ(errore([&] { conv.Converti(); }), caso.messaggio);
         EXPECT_EQ(test::leggiFile(output), "vecchio") << "an earlier file stays as it was";
-        EXPECT_FALSE(QFile::exists(convertito)) << "nothing half-made is left";
+        EXPECT_EQ(test::fileIn(dir.path()), (QStringList{QStringLiteral("20240305101500123.csv"),
+                                                          QStringLiteral("ARTICOLI.xlsx")}))
+            << "nothing half-made is left";
     }
 
     TSofficeConvertTo senzaProgramma = conv;
     senzaProgramma.CartellaProgramma = dir.path();
-    EXPECT_EQ(errore([&] { senzaProgramma.Converti(); }).section(QStringLiteral("\r\n"), 0, 1),
-              QStringLiteral("CreateProcess Error\r\n") + dir.filePath(QStringLiteral("soffice.bin")) + QStringLiteral(": execve: No such file or directory"));
+    EXPECT_EQ(errore([&] { senzaProgramma.Converti(); }),
+              QStringLiteral("CreateProcess Error\r\n") + dir.filePath(QStringLiteral("soffice.bin"))
+                  + QStringLiteral(": cartella o file inesistente"));
 }
 
 } // namespace

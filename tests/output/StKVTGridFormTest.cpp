@@ -224,9 +224,9 @@ TEST_F(StKVTGridFormTest, AFailedRunIsShownAndTheDialogStays)
     trova<QPushButton>(form, "ButtonAnteprima")->click();
     EXPECT_EQ(recorder.messages(),
               (std::vector<RecordedMessage>{{Kind::Error, QStringLiteral("Errore"),
-                                             QStringLiteral("Impossibile creare il file ") + host.path()
-                                                 + QStringLiteral("/Programmi/report/") + j->NomeFile
-                                                 + QStringLiteral("\r\nNo such file or directory")}}));
+                                             QStringLiteral("Impossibile scrivere nella cartella \"%1/Programmi/report\": "
+                                                            "cartella o file inesistente")
+                                                 .arg(host.path())}}));
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(torb.calls(), QString());
 }

@@ -28,6 +28,7 @@ TEST(ErroreSistema, EveryCauseIsItalianAndUnknownCodesAreNumbered)
         {EBUSY, "file in uso"},
         {ETXTBSY, "file in uso"},
         {EISDIR, "il nome è quello di una cartella"},
+        {ELOOP, "il nome è un collegamento"},
         {EPIPE, "errore di sistema 32"},
     };
     for (const auto &c : cases)

@@ -1,6 +1,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Processo.h"
 #include "platform/ProgrammiEsterni.h"
+#include "platform/ScritturaFile.h"
 #include "support/FogliStandIn.h"
 
 #include <QDir>
@@ -138,7 +139,8 @@ TEST(ProgrammiEsterniTest, ProgramsWithLargeOutputsOnBothChannelsEnd)
     crea(file, "prima\n");
     processo::Opzioni opzioni;
     opzioni.cartella = dir.path();
-    opzioni.fileUscita = file;
+    file::FileInCoda uscita(file);
+    opzioni.descrittoreUscita = uscita.descrittore();
     const processo::Esito accodato =
         processo::esegui(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("pwd; echo guasto >&2")}, opzioni);
     EXPECT_TRUE(accodato.riuscito());

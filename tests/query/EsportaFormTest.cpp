@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -152,7 +153,6 @@ TEST_F(EsportaFormTest, AFailureIsShownThenTheOlderExportIsOffered)
 {
     CartellaSolaLettura chiusa(QStringLiteral("ESPORTA.CSV"));
     ASSERT_TRUE(chiusa.valid()) << chiusa.why().toStdString();
-    const QString bloccato = paths::joinPath(chiusa.percorso(), QStringLiteral("ESPORTA.CSV"));
     QTemporaryDir altra;
     const bool aperta = apri(
         [&](TIBLQueryForm &f) {
@@ -173,14 +173,78 @@ TEST_F(EsportaFormTest, AFailureIsShownThenTheOlderExportIsOffered)
     const auto m = recorder.messages();
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].kind, Kind::Error);
-    EXPECT_TRUE(m[0].text.startsWith(QStringLiteral("Operazione fallita\r\n\r\nImpossibile scrivere il file \"%1\"")
-                                         .arg(bloccato)))
+    const QString prefisso = QStringLiteral("Operazione fallita\r\n\r\n");
+    EXPECT_TRUE(m[0].text.startsWith(prefisso) && chiusa.rifiuto(m[0].text.mid(prefisso.size())))
         << m[0].text.toStdString();
     EXPECT_EQ(m[1], kFatto);
     EXPECT_EQ(leggi(altra.filePath(QStringLiteral("ESPORTA.CSV"))), "ID;NOME\r\n1;Caff\xe8, bar\r\n2;T\xe8\r\n");
     if (!chiusa.filePrima().isEmpty()) {
         EXPECT_EQ(leggi(chiusa.filePrima()), CartellaSolaLettura::kPrima);
     }
+}
+
+// The system's failure reaches the user as an Italian sentence naming the
+// folder, never the C library's English text.
+TEST_F(EsportaFormTest, AnExportIntoAMissingFolderSaysSoInItalian)
+{
+    const QString manca = host.filePath(QStringLiteral("tmp/manca"));
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            alProssimo<TQIBEspForm>([&](TQIBEspForm &d) {
+                d.EditPercorso->setText(manca + QLatin1Char('/'));
+                alProssimo<TQIBEspForm>([&](TQIBEspForm &vecchio) { vecchio.CancelBtn->click(); });
+                d.OKBtn->click();
+            });
+            premi(f, "ButtonEsporta");
+        },
+        esporta(demo::kDemoUser));
+    ASSERT_TRUE(aperta);
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<RecordedMessage>{
+                  {Kind::Error, QStringLiteral("Errore"),
+                   QStringLiteral("Operazione fallita\r\n\r\nImpossibile scrivere nella cartella \"%1\": cartella o file "
+                                  "inesistente")
+                       .arg(manca)}}));
+}
+
+// "Excel L" makes its text file and the UTF-8 copy in a folder of its own:
+// the user's files of those names in the export folder stay as they were.
+TEST_F(EsportaFormTest, ExcelLLeavesTheUsersFilesOfItsIntermediateNamesAlone)
+{
+    ASSERT_TRUE(installaLibreria(kFogliRegistra, host.path(), QStringLiteral("Zorquantelin.dll")));
+    FogliRegistra registra(host.path());
+    const QString cartella = host.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(scriviFile(cartella + QStringLiteral("/ESPORTA.csv"), "il mio csv\r\n"));
+    ASSERT_TRUE(scriviFile(cartella + QStringLiteral("/ESPORTAutf8.csv"), "il mio utf8\r\n"));
+    const bool aperta = apri(
+        [&](TIBLQueryForm &f) {
+            premi(f, "ButtonEseguiInterrogazione");
+            alProssimo<TQIBEspForm>([&](TQIBEspForm &d) {
+                tipo(d, 4);
+                d.OKBtn->click();
+            });
+            premi(f, "ButtonEsporta");
+        },
+        esporta(demo::kDemoUser));
+    ASSERT_TRUE(aperta);
+    EXPECT_EQ(leggi(cartella + QStringLiteral("/ESPORTA.csv")), "il mio csv\r\n");
+    EXPECT_EQ(leggi(cartella + QStringLiteral("/ESPORTAutf8.csv")), "il mio utf8\r\n");
+    EXPECT_EQ(fileIn(cartella), (QStringList{QStringLiteral("ESPORTA.csv"), QStringLiteral("ESPORTAutf8.csv")}))
+        << "nothing of the export's is left there";
+    const QStringList chiamata = registra.calls().split(QLatin1Char('\n'));
+    ASSERT_GE(chiamata.size(), 3) << registra.calls().toStdString();
+    EXPECT_EQ(chiamata[0], QStringLiteral("CSVToXLSNum"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1/\\.melvorn-[a-z0-9]{12}\\.d/ESPORTAutf8\\.csv$")
+                                       .arg(QRegularExpression::escape(cartella)))
+                    .match(chiamata[1])
+                    .hasMatch())
+        << chiamata[1].toStdString();
+    EXPECT_EQ(chiamata[2], cartella + QStringLiteral("/ESPORTA.xls"));
+    EXPECT_EQ(registra.csv(), "ID;NOME\r\n1;Caffè, bar\r\n2;Tè\r\n");
+    EXPECT_EQ(recorder.messages(),
+              (std::vector<RecordedMessage>{{Kind::Warning, QStringLiteral("Attenzione"),
+                                             QStringLiteral("EXPORT SU FILE EXCEL TERMINATO !!!")}}));
 }
 
 TEST_F(EsportaFormTest, AnAnswerThatFailsPartWayLeavesTheEarlierFile)

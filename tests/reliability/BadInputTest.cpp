@@ -867,7 +867,8 @@ class PayrollFolder : public WorkData, public ::testing::WithParamInterface<Caso
 };
 
 const QString kFilePaghe = QStringLiteral("ORARIO_0001234_042024.TXT");
-const QString kFilePagheParziale = QStringLiteral(".ORARIO_0001234_042024.TXT.part");
+// What a killed export of ours leaves: a hidden file under a name of its own.
+const QString kFilePagheParziale = QStringLiteral(".melvorn-k1lled0export");
 
 TEST_P(PayrollFolder, TheFileIsWrittenBesideAndTakesTheNameItself)
 {
@@ -882,6 +883,7 @@ TEST_P(PayrollFolder, TheFileIsWrittenBesideAndTakesTheNameItself)
         return file;
     };
 
+    const QStringList prima = elenco();
     QStringList durante;
     const auto tr = db::CreaTransazioneLettura(db());
     tr->start();
@@ -890,7 +892,12 @@ TEST_P(PayrollFolder, TheFileIsWrittenBesideAndTakesTheNameItself)
                                                  if (durante.isEmpty())
                                                      durante = elenco();
                                              });
-    EXPECT_TRUE(durante.contains(kFilePagheParziale)) << durante.join(QLatin1Char(' ')).toStdString();
+    // The unfinished file has no name a pickup takes: none, or a hidden one of ours.
+    const auto visibili = [](QStringList nomi) {
+        nomi.removeIf([](const QString &n) { return n.startsWith(QLatin1String(".melvorn-")); });
+        return nomi;
+    };
+    EXPECT_EQ(visibili(durante), visibili(prima));
     EXPECT_EQ(elenco(), GetParam().dopo);
     const QFileInfo scritto(cartella.filePath(kFilePaghe));
     EXPECT_TRUE(scritto.isFile() && !scritto.isSymLink());
@@ -918,11 +925,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCartellaPaghe{"UnfinishedFileOfAKilledExport",
                           [](const QDir &c) { writeFile(c.filePath(kFilePagheParziale), kPrimoRecord.toLatin1() + "\r\n0001"); },
                           {kFilePaghe, QStringLiteral("mio.txt")}},
-        CasoCartellaPaghe{"UnfinishedNameIsALink",
+        // A link under a name like ours is no run's: it stays, and so does what it points to.
+        CasoCartellaPaghe{"ALinkUnderANameLikeOurs",
                           [](const QDir &c) {
                               ASSERT_TRUE(QFile::link(c.filePath(QStringLiteral("mio.txt")), c.filePath(kFilePagheParziale)));
                           },
-                          {kFilePaghe, QStringLiteral("mio.txt")}}),
+                          {kFilePagheParziale, kFilePaghe, QStringLiteral("mio.txt")}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // ------------------------------------------------------------ texts the payroll file cannot carry

@@ -481,7 +481,8 @@ INSTANTIATE_TEST_SUITE_P(Shard, ImportKilledAtWrite, ::testing::Range(0, kShards
 // A run that writes files over earlier ones: report projects, QR images,
 // spreadsheets and a local work table. Killed just before each write and rename of a file it makes
 // and at moments drawn from the seed, every name holds the earlier file or
-// the whole new one, and the next run writes them whole.
+// the whole new one, and the next run writes them whole and leaves nothing
+// of the killed one beside them.
 struct CasoFile
 {
     const char *nome;
@@ -629,6 +630,11 @@ protected:
         }
         scrivi(lavoro(), QStringLiteral("nuovo e diverso"));
         EXPECT_EQ(contenuto(lavoro()), nuovi) << "the next run did not write them whole";
+        // What the killed run made beside the files (the file it was writing,
+        // a working folder) goes with the next run.
+        QDirIterator resti(lavoro(), {QStringLiteral(".melvorn-*")}, QDir::AllEntries | QDir::Hidden | QDir::System,
+                           QDirIterator::Subdirectories);
+        EXPECT_FALSE(resti.hasNext()) << resti.next().toStdString() << " is left from the killed run";
         // A table's files written beside it by the killed run go with the next one.
         if (GetParam().tabella)
             EXPECT_EQ(QDir(lavoro()).entryList(QDir::Files | QDir::Hidden),

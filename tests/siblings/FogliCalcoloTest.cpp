@@ -105,9 +105,8 @@ TEST_F(FogliCalcoloTest, MarvolteRefusesWithItsMessageAndLeavesEarlierFilesAsThe
         << testi[2].toStdString();
     EXPECT_TRUE(testi[3].startsWith(QStringLiteral("Impossibile aprire il database \"%1\":\n").arg(mancante)))
         << testi[3].toStdString();
-    EXPECT_TRUE(testi[4].startsWith(QStringLiteral("Impossibile scrivere nella cartella \"%1\":\n")
-                                        .arg(cartella.filePath(QStringLiteral("manca")))))
-        << testi[4].toStdString();
+    EXPECT_EQ(testi[4], QStringLiteral("Impossibile scrivere nella cartella \"%1\": cartella o file inesistente")
+                            .arg(cartella.filePath(QStringLiteral("manca"))));
     sibling::Library libreria(QStringLiteral("Marvolte.dll"));
     auto fn = reinterpret_cast<sibling::ExportXlsFn>(libreria.symbol(sibling::kExportXlsAnsi));
     ASSERT_NE(fn, nullptr);
@@ -132,8 +131,8 @@ TEST_F(FogliCalcoloTest, ZorquantelinRefusesWhatAnXlsSheetCannotHold)
     ASSERT_EQ(testi.size(), 3);
     EXPECT_EQ(testi[0], QStringLiteral("Un foglio XLS contiene al più 65.536 righe, intestazione compresa: i dati ne "
                                        "richiedono di più.\nNessun file è stato creato."));
-    EXPECT_TRUE(testi[1].startsWith(QStringLiteral("Impossibile leggere il file \"%1\":\n")
-                                        .arg(cartella.filePath(QStringLiteral("manca.csv")))));
+    EXPECT_EQ(testi[1], QStringLiteral("Impossibile leggere il file \"%1\": cartella o file inesistente")
+                            .arg(cartella.filePath(QStringLiteral("manca.csv"))));
     EXPECT_EQ(testi[2], QStringLiteral("Un foglio XLS contiene al più 256 colonne.\nNessun file è stato creato."));
 }
 

@@ -24,6 +24,7 @@
 #include "support/TorbStandIn.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -285,7 +286,9 @@ TEST_F(TorbTest, PdfWritesThePagesAndStampaNeedsADefaultPrinter)
     const QString testo = esegui(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     for (const char *codice : {"A01", "A07", "A08"})
         EXPECT_EQ(testo.count(QLatin1String(codice)), 4) << codice;
-    EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part")));
+    EXPECT_EQ(QDir(cartella.path()).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList())
+        << "nothing is left beside it";
     EXPECT_EQ(utente.scatole, QStringList{QStringLiteral("Nessuna stampante predefinita: impossibile stampare")});
 }
 
@@ -315,7 +318,7 @@ TEST_F(TorbTest, PdfIntoAFolderThatRefusesWriting)
     stampa->Anteprima();
     EXPECT_TRUE(utente.finito());
     ASSERT_FALSE(utente.scatole.isEmpty());
-    EXPECT_EQ(utente.scatole.last(), QStringLiteral("Impossibile scrivere il file ") + pdf);
+    EXPECT_TRUE(solaLettura.rifiuto(utente.scatole.last())) << utente.scatole.last().toStdString();
     if (prima) {
         EXPECT_EQ(byte(pdf), CartellaSolaLettura::kPrima);
         EXPECT_EQ(solaLettura.contenuto(), QStringList{QStringLiteral("etichette.pdf")});
@@ -591,8 +594,7 @@ TEST_F(TorbTest, ARequestItCannotServeGivesItsMessage)
     } casi[] = {
         {QStringLiteral("stampa tutto"), QStringLiteral("Richiesta di stampa non valida: manca l'elemento KVTForm")},
         {QStringLiteral("<?xml version=\"1.0\"?>\n<KVTForm><NomeReport>x</SQLStampa></KVTForm>"),
-         // the XML reader's own text, in Italian through Qt's translations
-         QStringLiteral("Richiesta di stampa non valida: riga 2: Apertura e chiusura del tag non corrispondenti.")},
+         QStringLiteral("Richiesta di stampa non valida: riga 2: testo XML non valido")},
         {QStringLiteral("<KVTForm><NomeReport>%1</NomeReport><SQLStampa>%2</SQLStampa></KVTForm>").arg(layout(), select),
          QStringLiteral("Richiesta di stampa non valida: serve AnteprimaDiretta oppure EditaReportDiretto")},
         {anteprima(layout(), QString()),

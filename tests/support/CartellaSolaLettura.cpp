@@ -52,6 +52,12 @@ CartellaSolaLettura::~CartellaSolaLettura()
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+bool CartellaSolaLettura::rifiuto(const QString &testo) const
+{
+    const QString inizio = QStringLiteral("Impossibile scrivere nella cartella \"%1\": ").arg(m_percorso);
+    return testo == inizio + QStringLiteral("permesso negato") || testo == inizio + QStringLiteral("file system di sola lettura");
+}
+
 QStringList CartellaSolaLettura::contenuto() const
 {
     if (m_filePrima.isEmpty())

@@ -30,6 +30,10 @@ public:
     const QString &filePrima() const { return m_filePrima; }
     // Every name in the folder, when it is ours; else empty.
     QStringList contenuto() const;
+    // The sentence of a file refused in this folder, as the writers say it:
+    // "Impossibile scrivere nella cartella "<folder>": " and the cause
+    // (permission denied here, a read-only file system for /sys).
+    bool rifiuto(const QString &testo) const;
 
 private:
     QTemporaryDir m_dir;

@@ -2,6 +2,7 @@
 #include "host/DemoLayout.h"
 
 #include "labels/ZemListaForm.h"
+#include "platform/ScritturaFile.h"
 #include "platform/Win1252.h"
 
 #include <QDir>
@@ -48,9 +49,7 @@ void scriviModello(const QString &percorso, std::span<const char *const> righe)
     QByteArray testo;
     for (const char *riga : righe)
         testo += win1252::encode(QString::fromUtf8(riga)) + "\r\n";
-    QFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size())
-        throw std::runtime_error(("cannot write " + percorso).toStdString());
+    file::scriviIntero(percorso, testo);
 }
 
 } // namespace

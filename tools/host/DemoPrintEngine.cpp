@@ -1,4 +1,5 @@
 #include "host/DemoFeatures.h"
+#include "platform/ScritturaFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +17,7 @@ void writePrintEngineReports(const QString &reportDir)
         const QString target = QDir(reportDir).filePath(name);
         if (QFileInfo::exists(target))
             continue;
-        if (!QFile::copy(shipped.filePath(name), target))
-            throw std::runtime_error(("cannot copy " + name + " into " + reportDir).toStdString());
+        file::scriviIntero(target, file::leggiIntero(shipped.filePath(name)));
     }
 }
 

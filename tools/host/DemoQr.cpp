@@ -5,6 +5,7 @@
 #include "dbutil/Statement.h"
 #include "dbutil/Transaction.h"
 #include "platform/Win1252.h"
+#include "platform/ScritturaFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,8 +34,7 @@ void prepareDemoQr(const DemoEnvironment &env)
     if (QFileInfo::exists(layout))
         return;
     QDir().mkpath(QFileInfo(layout).path());
-    if (!QFile::copy(QStringLiteral(MELVORN_ZEMGENQR_LBL), layout))
-        throw std::runtime_error("cannot copy ZEMGENQR.LBL into " + layout.toStdString());
+    file::scriviIntero(layout, file::leggiIntero(QStringLiteral(MELVORN_ZEMGENQR_LBL)));
 
     db::Database database;
     database.attach(env.mainDatabase, QStringLiteral("SYSDBA"), QStringLiteral("quartzfen"));

@@ -8,6 +8,7 @@
 #include "entry/EntryPoints.h"
 #include "host/DemoData.h"
 #include "platform/TraduzioniQt.h"
+#include "platform/ScritturaFile.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -307,8 +308,13 @@ int main(int argc, char **argv)
         int n = 0;
         for (QWidget *w : windows) {
             const QString file = QStringLiteral("%1/%2-%3.png").arg(shots, entry).arg(++n);
-            if (!w->grab().save(file)) {
-                say(QStringLiteral("cannot write %1").arg(file));
+            try {
+                melvorn::file::FileIntero png(file);
+                if (!w->grab().save(&png.dispositivo(), "PNG"))
+                    throw melvorn::file::ErroreFile(QStringLiteral("Impossibile scrivere il file \"%1\"").arg(file), 0);
+                png.conferma();
+            } catch (const melvorn::file::ErroreFile &e) {
+                say(e.messaggio());
                 exitCode = 1;
                 continue;
             }

@@ -1,6 +1,7 @@
 #include "platform/stampa/AnteprimaForm.h"
 
 #include "platform/Messages.h"
+#include "platform/ScritturaFile.h"
 #include "platform/stampa/PagineStampabili.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
 
 namespace melvorn::stampa {
 
@@ -168,29 +168,11 @@ void SalvaPdfConDialogo(const PagineStampabili &Documento, const QString &Titolo
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return;
     const QString file = dialogo.selectedFiles().constFirst();
-    if (!ScriviPdf(Documento, file, Titolo))
-        messages::error(QStringLiteral("Impossibile scrivere il file %1").arg(QDir::toNativeSeparators(file)), {},
-                        parent);
-}
-
-bool ScriviPdf(const PagineStampabili &Documento, const QString &File, const QString &Titolo)
-{
-    const QString nuovo = File + QStringLiteral(".part");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(nuovo);
-    printer.setDocName(Titolo);
-    printer.setCreator(QStringLiteral("melvorn"));
-    if (!Documento.stampa(printer)) {
-        QFile::remove(nuovo);
-        return false;
+    try {
+        Documento.scriviPdf(file, Titolo);
+    } catch (const file::ErroreFile &e) {
+        messages::error(e.messaggio(), {}, parent);
     }
-    // rename(2) replaces the earlier file in one step.
-    if (std::rename(QFile::encodeName(nuovo).constData(), QFile::encodeName(File).constData()) != 0) {
-        QFile::remove(nuovo);
-        return false;
-    }
-    return true;
 }
 
 } // namespace melvorn::stampa

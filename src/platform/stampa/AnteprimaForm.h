@@ -37,9 +37,4 @@ void StampaConDialogo(const PagineStampabili &Documento, const QString &Titolo, 
                       QWidget *parent);
 void SalvaPdfConDialogo(const PagineStampabili &Documento, const QString &Titolo, QWidget *parent);
 
-// Writes the pages as a PDF file: a new file beside it first, which then
-// takes the file's place, so that a failure leaves any earlier file whole.
-// False on failure.
-bool ScriviPdf(const PagineStampabili &Documento, const QString &File, const QString &Titolo);
-
 } // namespace melvorn::stampa

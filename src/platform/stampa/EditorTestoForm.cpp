@@ -1,6 +1,7 @@
 #include "platform/stampa/EditorTestoForm.h"
 
 #include "platform/Messages.h"
+#include "platform/ScritturaFile.h"
 #include "platform/Win1252.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -129,11 +129,10 @@ bool TEditorTestoForm::Salva()
     if (!righe.isEmpty() && !righe.endsWith(QLatin1String("\r\n")))
         righe += QStringLiteral("\r\n");
     QDir().mkpath(QFileInfo(d->file).absolutePath());
-    QSaveFile file(d->file);
-    if (!file.open(QIODevice::WriteOnly) || file.write(win1252::encode(righe)) < 0 || !file.commit()) {
-        messages::error(QStringLiteral("Impossibile scrivere il file %1:\r\n%2")
-                            .arg(QDir::toNativeSeparators(d->file), file.errorString()),
-                        {}, this);
+    try {
+        file::scriviIntero(d->file, win1252::encode(righe));
+    } catch (const file::ErroreFile &e) {
+        messages::error(e.messaggio(), {}, this);
         return false;
     }
     d->testo->document()->setModified(false);

@@ -1,10 +1,12 @@
 #include "platform/stampa/PagineStampabili.h"
 
+#include "platform/ScritturaFile.h"
 #include "platform/Spooler.h"
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <cmath>
@@ -58,6 +60,29 @@ bool PagineStampabili::stampa(QPrinter &printer) const
     // server stopped); the outcome is the last request's.
     const bool suCoda = printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty();
     return !suCoda || spooler::UltimaRichiestaRiuscita();
+}
+
+void PagineStampabili::scriviPdf(const QString &file, const QString &titolo) const
+{
+    file::FileIntero pdf(file);
+    {
+        QPdfWriter writer(&pdf.dispositivo());
+        writer.setTitle(titolo);
+        writer.setCreator(QStringLiteral("melvorn"));
+        writer.setPageLayout(layoutPagina());
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw file::ErroreFile(
+                QStringLiteral("Impossibile scrivere il file \"%1\": documento PDF non iniziato").arg(file), 0);
+        const double puntiPerMm = writer.resolution() / 25.4;
+        for (int i = 0; i < pagine(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            disegnaPagina(painter, i, puntiPerMm);
+        }
+        painter.end();
+    }
+    pdf.conferma();
 }
 
 } // namespace melvorn::stampa

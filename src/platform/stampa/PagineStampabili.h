@@ -5,6 +5,7 @@
 
 class QPainter;
 class QPrinter;
+class QString;
 
 namespace melvorn::stampa {
 
@@ -35,6 +36,9 @@ public:
     // impostaPagina, then every page through a painter of its own. False
     // when the printer could not be started or stopped with an error.
     bool stampa(QPrinter &printer) const;
+    // Every page into a PDF file, written whole (file::FileIntero): a
+    // failure leaves an earlier file as it was. Throws file::ErroreFile.
+    void scriviPdf(const QString &file, const QString &titolo) const;
 };
 
 } // namespace melvorn::stampa

@@ -1,28 +1,16 @@
 #include "platform/stampa/RecordedPages.h"
 
 #include "platform/ErroreSistema.h"
+#include "platform/ScritturaFile.h"
 
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPen>
-#include <QSaveFile>
 
-#include <cerrno>
 #include <cmath>
 
 namespace melvorn::stampa {
 namespace {
-
-// Why the file could not be written, in Italian: the system's cause, or
-// what the file itself shows when no system call failed.
-QString causaFile(const QString &file, int errnum)
-{
-    if (errnum == 0 && QFileInfo(file).isDir())
-        errnum = EISDIR;
-    return errnum == 0 ? QStringLiteral("errore di scrittura") : sistema::causa(errnum);
-}
 
 // Texts are measured in hundredths of a millimetre: fonts get a pixel size
 // in those units, so that a text measures the same whatever the device.
@@ -203,41 +191,15 @@ void RecordedPages::paint(QPainter &painter, int page, double dotsPerMm) const
 
 bool RecordedPages::writePdf(const QString &file, const QString &title, QString *why) const
 {
-    QSaveFile out(file);
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly)) {
+    try {
+        scriviPdf(file, title);
+        return true;
+    } catch (const file::ErroreFile &e) {
+        // The caller names the file; the system's cause is what it lacks.
         if (why)
-            *why = causaFile(file, errno);
+            *why = e.codice() ? sistema::causa(e.codice()) : e.messaggio();
         return false;
     }
-    // What a write or the final rename leaves here is the cause of a failure.
-    errno = 0;
-    {
-        QPdfWriter writer(&out);
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("melvorn"));
-        writer.setPageLayout(layoutPagina());
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            out.cancelWriting();
-            if (why)
-                *why = QStringLiteral("impossibile iniziare il documento PDF");
-            return false;
-        }
-        const double dotsPerMm = writer.resolution() / 25.4;
-        for (int i = 0; i < pageCount(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            paint(painter, i, dotsPerMm);
-        }
-        painter.end();
-    }
-    if (!out.commit()) {
-        if (why)
-            *why = causaFile(file, errno);
-        return false;
-    }
-    return true;
 }
 
 QImage RecordedPages::pageImage(int page, double dotsPerMm) const

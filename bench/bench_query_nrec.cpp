@@ -49,7 +49,7 @@ namespace {
 const QString kUser = QStringLiteral("SYSDBA");
 const QString kPassword = QStringLiteral("quartzfen");
 constexpr int kRighe = 1'000'000;
-constexpr int kPagina = 256; // TIBQuery::RighePerPagina
+constexpr int kPagina = query::TRispostaQuery::RighePerPagina;
 const QString kTabella = QStringLiteral("TESTI");
 
 // The statement the engine builds for the table with every field shown.

@@ -4,14 +4,16 @@
 #include "FoglioXlsx.h"
 #include "LetturaCsv.h"
 
+#include "platform/ErroreSistema.h"
 #include "platform/FogliCalcoloApi.h"
 #include "platform/Paths.h"
-#include "platform/ScritturaFile.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <type_traits>
 
 namespace zorquantelin {
@@ -24,16 +26,15 @@ constexpr std::int32_t kFallito = -1;
 std::int32_t Converti(const QString &fileCsv, const QString &fileXls, const QString &separatore,
                       const QSet<int> &numeriche)
 {
-    // Read whole first: a failure keeps the system's code for an Italian cause.
-    QByteArray dati;
-    try {
-        dati = melvorn::file::leggiIntero(melvorn::paths::toLocalPath(fileCsv));
-    } catch (const melvorn::file::ErroreFile &e) {
-        foglio::Avvisa(e.messaggio());
+    // Opened by the system call itself: a failure keeps its code for an Italian cause.
+    const QString locale = melvorn::paths::toLocalPath(fileCsv);
+    const int fd = ::open(QFile::encodeName(locale).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        foglio::Avvisa(melvorn::sistema::frase(QStringLiteral("Impossibile leggere il file"), locale, errno));
         return kFallito;
     }
-    QBuffer csv(&dati);
-    csv.open(QIODevice::ReadOnly);
+    QFile csv;
+    csv.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     const QChar sep = separatore.isEmpty() ? QLatin1Char(';') : separatore.front();
     foglio::TFoglio foglio(melvorn::paths::toLocalPath(fileXls), foglio::Formato::Xls);
     const bool letto = LeggiCsv(csv, sep, numeriche,

@@ -240,19 +240,9 @@ TValoreNonEsportabile::TValoreNonEsportabile(std::int32_t Matricola, const QStri
 {
 }
 
-namespace {
-
-AttendanceError erroreFile(const file::ErroreFile &e) { return AttendanceError(e.messaggio()); }
-
-} // namespace
-
 TTRORAPROFileWriter::TTRORAPROFileWriter(const QString &FileName) : m_fileName(FileName)
 {
-    try {
-        m_file = std::make_unique<file::FileIntero>(FileName);
-    } catch (const file::ErroreFile &e) {
-        throw erroreFile(e);
-    }
+    m_file = file::comeErrore<AttendanceError>([&] { return std::make_unique<file::FileIntero>(FileName); });
 }
 
 TTRORAPROFileWriter::~TTRORAPROFileWriter() = default;
@@ -260,20 +250,12 @@ TTRORAPROFileWriter::~TTRORAPROFileWriter() = default;
 void TTRORAPROFileWriter::ScriviRecord(const TZemDipPresenzeData &Record)
 {
     const QByteArray riga = TTRORAPROFileWriter::Record(Record);
-    try {
-        m_file->scrivi(riga);
-    } catch (const file::ErroreFile &e) {
-        throw erroreFile(e);
-    }
+    file::comeErrore<AttendanceError>([&] { m_file->scrivi(riga); });
 }
 
 void TTRORAPROFileWriter::Chiudi()
 {
-    try {
-        m_file->conferma();
-    } catch (const file::ErroreFile &e) {
-        throw erroreFile(e);
-    }
+    file::comeErrore<AttendanceError>([&] { m_file->conferma(); });
 }
 
 QString TTRORAPROFileWriter::NomeFile(const QString &CodiceDitta, const TAnnoMese &Periodo)

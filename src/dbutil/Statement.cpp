@@ -445,7 +445,7 @@ void Statement::execute()
             const QString fuori = win1252::unencodable(p.value.toString());
             if (!fuori.isEmpty()) {
                 const QString nome = p.name.isEmpty() ? QStringLiteral("valore %1").arg(pos + 1) : p.name;
-                throw TestoNonMemorizzabile(m_nomiCampi.value(p.name, nome), fuori);
+                throw TestoNonMemorizzabile(m_nomiCampi.value(p.name.toUpper(), nome), fuori);
             }
         }
     }

@@ -11,12 +11,8 @@ namespace melvorn::labels {
 
 QStringList CaricaRigheModello(const QString &Percorso)
 {
-    QString testo;
-    try {
-        testo = win1252::decode(file::leggiIntero(paths::toLocalPath(Percorso)));
-    } catch (const file::ErroreFile &e) {
-        throw LabelsError(e.messaggio());
-    }
+    const QString testo = win1252::decode(
+        file::comeErrore<LabelsError>([&] { return file::leggiIntero(paths::toLocalPath(Percorso)); }));
     QStringList righe;
     qsizetype inizio = 0;
     for (qsizetype i = 0; i < testo.size(); ++i) {

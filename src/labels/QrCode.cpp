@@ -141,11 +141,9 @@ void SalvaJpeg(const TBitmapQr &Bitmap, const QString &File)
     // Written beside and renamed over the name: a print that reads the
     // file, or a run cut short, finds the earlier image or the whole new one;
     // a link planted at the name is replaced, never written through.
-    try {
+    file::comeErrore<LabelsError>([&] {
         file::scriviIntero(File, QByteArray::fromRawData(reinterpret_cast<const char *>(dati), qsizetype(dimensione)));
-    } catch (const file::ErroreFile &e) {
-        throw LabelsError(e.messaggio());
-    }
+    });
 }
 
 } // namespace melvorn::labels

@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
-#include <optional>
 
 namespace melvorn::output {
 
@@ -246,14 +245,10 @@ bool EsportaLibreOffice(TSofficeConvertTo::Formato Formato, const SorgenteRispos
     convertitore.FileOutput = FileOutput;
     // The CSV lives in a folder of ours in the export folder: a run killed
     // before the end leaves nothing that stays there.
-    std::optional<file::CartellaDiLavoro> lavoro;
-    try {
-        lavoro.emplace(paths::toLocalPath(CartellaExport));
-    } catch (const file::ErroreFile &e) {
-        throw ErroreEsportazione(e.messaggio());
-    }
+    const file::CartellaDiLavoro lavoro = file::comeErrore<ErroreEsportazione>(
+        [&] { return file::CartellaDiLavoro(paths::toLocalPath(CartellaExport)); });
     convertitore.FileInput =
-        lavoro->filePath(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral(".csv"));
+        lavoro.filePath(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral(".csv"));
 
     TCopiaRisposta copia(Risposta);
     const std::int64_t conteggio = copia.ContaRecord();
@@ -303,17 +298,15 @@ bool EsportaLibreOffice(TSofficeConvertTo::Formato Formato, const SorgenteRispos
 processo::Esito ExecuteCommandAndAppendToFile(const QString &Programma, const QStringList &Parametri,
                                               const QString &FileUscita, const QString &Cartella)
 {
-    processo::Esito esito;
-    try {
+    const processo::Esito esito = file::comeErrore<ErroreEsportazione>([&] {
         file::FileInCoda uscita(FileUscita);
         processo::Opzioni opzioni;
         opzioni.cartella = Cartella;
         opzioni.descrittoreUscita = uscita.descrittore();
-        esito = processo::esegui(Programma, Parametri, opzioni);
+        processo::Esito fatto = processo::esegui(Programma, Parametri, opzioni);
         uscita.chiudi();
-    } catch (const file::ErroreFile &e) {
-        throw ErroreEsportazione(e.messaggio());
-    }
+        return fatto;
+    });
     if (!esito.avviato)
         throw ErroreEsportazione(
             QStringLiteral("Impossibile avviare il programma \"%1\":\r\n%2").arg(Programma, esito.erroreAvvio));

@@ -16,7 +16,6 @@
 #include <QProcess>
 
 #include <memory>
-#include <optional>
 
 namespace melvorn::output {
 namespace {
@@ -118,14 +117,10 @@ void EsportaNuovo(const EsportazioneRisposta &E)
         esportato = paths::toLocalPath(CambiaEstensione(nomeFile, QStringLiteral(".xls")));
         // The text file and its UTF-8 copy go in a folder of ours beside
         // the XLS file: never over files of the user with those names.
-        std::optional<file::CartellaDiLavoro> lavoro;
-        try {
-            lavoro.emplace(QFileInfo(esportato).absolutePath());
-        } catch (const file::ErroreFile &e) {
-            throw ErroreEsportazione(e.messaggio());
-        }
+        const file::CartellaDiLavoro lavoro = file::comeErrore<ErroreEsportazione>(
+            [&] { return file::CartellaDiLavoro(QFileInfo(esportato).absolutePath()); });
         const QString testo =
-            lavoro->filePath(QFileInfo(CambiaEstensione(esportato, QStringLiteral(".csv"))).fileName());
+            lavoro.filePath(QFileInfo(CambiaEstensione(esportato, QStringLiteral(".csv"))).fileName());
         {
             const MarcaInCorso marca(E.InCorso);
             EsportaFileTesto(r, testo, opzioni, E.Finestra);

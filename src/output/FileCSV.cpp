@@ -15,14 +15,12 @@ void TFileCSVWrite::Apri(bool Sovrascrivi)
 {
     m_nuovo.reset();
     m_inCoda.reset();
-    try {
+    file::comeErrore<ErroreEsportazione>([&] {
         if (Sovrascrivi)
             m_nuovo = std::make_unique<file::FileIntero>(m_nomeFile);
         else
             m_inCoda = std::make_unique<file::FileInCoda>(m_nomeFile);
-    } catch (const file::ErroreFile &e) {
-        throw ErroreEsportazione(e.messaggio());
-    }
+    });
     m_righe = 0;
 }
 
@@ -56,14 +54,12 @@ void TFileCSVWrite::ScriviRiga()
     if (!m_nuovo && !m_inCoda)
         throw ErroreEsportazione(QStringLiteral("Impossibile scrivere il file \"%1\": il file non è aperto").arg(m_nomeFile));
     const QByteArray riga = (m_valori.join(Separatore) + QStringLiteral("\r\n")).toUtf8();
-    try {
+    file::comeErrore<ErroreEsportazione>([&] {
         if (m_nuovo)
             m_nuovo->scrivi(riga);
         else
             m_inCoda->scrivi(riga);
-    } catch (const file::ErroreFile &e) {
-        throw ErroreEsportazione(e.messaggio());
-    }
+    });
     ++m_righe;
 }
 
@@ -71,14 +67,12 @@ void TFileCSVWrite::Chiudi()
 {
     const std::unique_ptr<file::FileIntero> nuovo = std::move(m_nuovo);
     const std::unique_ptr<file::FileInCoda> inCoda = std::move(m_inCoda);
-    try {
+    file::comeErrore<ErroreEsportazione>([&] {
         if (nuovo)
             nuovo->conferma();
         if (inCoda)
             inCoda->chiudi();
-    } catch (const file::ErroreFile &e) {
-        throw ErroreEsportazione(e.messaggio());
-    }
+    });
 }
 
 } // namespace melvorn::output

@@ -86,33 +86,20 @@ private:
 class Scrittura
 {
 public:
-    explicit Scrittura(const QString &file) : m_file(apri(file)) {}
+    explicit Scrittura(const QString &file)
+        : m_file(file::comeErrore<ErroreEsportazione>([&] { return file::FileIntero(file); }))
+    {
+    }
     void riga(const QString &testo)
     {
-        try {
-            m_file.scrivi(win1252::encode(testo) + "\r\n");
-        } catch (const file::ErroreFile &e) {
-            throw ErroreEsportazione(e.messaggio());
-        }
+        file::comeErrore<ErroreEsportazione>([&] { m_file.scrivi(win1252::encode(testo) + "\r\n"); });
     }
     void chiudi()
     {
-        try {
-            m_file.conferma();
-        } catch (const file::ErroreFile &e) {
-            throw ErroreEsportazione(e.messaggio());
-        }
+        file::comeErrore<ErroreEsportazione>([&] { m_file.conferma(); });
     }
 
 private:
-    static file::FileIntero apri(const QString &file)
-    {
-        try {
-            return file::FileIntero(file);
-        } catch (const file::ErroreFile &e) {
-            throw ErroreEsportazione(e.messaggio());
-        }
-    }
     file::FileIntero m_file;
 };
 

@@ -104,11 +104,8 @@ void TKVTGridStampa::CreaFileLst()
     const QString percorso = paths::toLocalPath(PercorsoFileLst());
     const std::vector<RigaAspettoLst> righe = LeggiColonne();
     const OpzioniLst opzioni = Opzioni();
-    try {
-        file::scriviIntero(percorso, ScriviLst(opzioni, righe, LarghezzeStampate(righe, opzioni)));
-    } catch (const file::ErroreFile &e) {
-        throw dbutil::FileError(e.messaggio());
-    }
+    const QByteArray testo = ScriviLst(opzioni, righe, LarghezzeStampate(righe, opzioni));
+    file::comeErrore<dbutil::FileError>([&] { file::scriviIntero(percorso, testo); });
 }
 
 QString TKVTGridStampa::Richiesta(int Modo) const

@@ -358,11 +358,7 @@ void ScriviFileLst(const QString &NomeFile, const QByteArray &Testo)
     const QString cartella = info.absolutePath();
     if (!QFileInfo(cartella).isDir() && ::mkdir(QFile::encodeName(cartella).constData(), 0777) != 0 && errno != EEXIST)
         throw dbutil::FileError(sistema::frase(QStringLiteral("Impossibile creare la cartella"), cartella, errno));
-    try {
-        file::scriviIntero(percorso, Testo);
-    } catch (const file::ErroreFile &e) {
-        throw dbutil::FileError(e.messaggio());
-    }
+    file::comeErrore<dbutil::FileError>([&] { file::scriviIntero(percorso, Testo); });
 }
 
 } // namespace melvorn::output

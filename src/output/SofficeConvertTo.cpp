@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <optional>
 
 namespace melvorn::output {
 
@@ -73,15 +72,11 @@ void TSofficeConvertTo::Esegui()
     const QString estensione = FormatoDestinazione == Formato::Xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
     // The converter writes into a folder of ours beside the output, under a
     // name of its choosing; only the finished file takes the output's name.
-    std::optional<file::CartellaDiLavoro> lavoro;
-    try {
-        lavoro.emplace(QFileInfo(uscita).absolutePath());
-    } catch (const file::ErroreFile &e) {
-        throw ErroreEsportazione(e.messaggio());
-    }
+    const file::CartellaDiLavoro lavoro = file::comeErrore<ErroreEsportazione>(
+        [&] { return file::CartellaDiLavoro(QFileInfo(uscita).absolutePath()); });
     const QString convertito = QFileInfo(paths::toLocalPath(FileInput)).completeBaseName() + estensione;
 
-    const processo::Esito esito = programmi::EseguiSoffice(CartellaProgramma, Argomenti(lavoro->percorso()));
+    const processo::Esito esito = programmi::EseguiSoffice(CartellaProgramma, Argomenti(lavoro.percorso()));
     if (!esito.avviato)
         throw ErroreEsportazione(QStringLiteral("CreateProcess Error") + QStringLiteral("\r\n")
                                  + QDir(CartellaProgramma).filePath(QStringLiteral("soffice.bin"))
@@ -95,13 +90,9 @@ void TSofficeConvertTo::Esegui()
                 ? QStringLiteral("La conversione di LibreOffice è terminata con il codice di errore %1")
                       .arg(esito.codiceUscita)
                 : QStringLiteral("La conversione di LibreOffice si è interrotta in modo anomalo"));
-    if (!QFileInfo(lavoro->filePath(convertito)).isFile())
+    if (!QFileInfo(lavoro.filePath(convertito)).isFile())
         throw ErroreEsportazione(QStringLiteral("File Output \"%1\" non creato").arg(FileOutput));
-    try {
-        lavoro->consegna(convertito, uscita);
-    } catch (const file::ErroreFile &e) {
-        throw ErroreEsportazione(e.messaggio());
-    }
+    file::comeErrore<ErroreEsportazione>([&] { lavoro.consegna(convertito, uscita); });
 }
 
 } // namespace melvorn::output

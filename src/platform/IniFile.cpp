@@ -102,11 +102,7 @@ IniFile::IniFile(const QString &path, Quotes quotes) : m_path(path), m_quotes(qu
 {
     if (!QFile::exists(path))
         return;
-    try {
-        parse(decodeText(file::leggiIntero(path), m_encoding));
-    } catch (const file::ErroreFile &e) {
-        throw IniFileError(e.messaggio());
-    }
+    parse(decodeText(file::comeErrore<IniFileError>([&] { return file::leggiIntero(path); }), m_encoding));
 }
 
 IniFile IniFile::fromText(const QString &text)
@@ -253,11 +249,7 @@ void IniFile::save() const
     for (const Line &line : m_lines)
         text += line.text + QLatin1String("\r\n");
     const QByteArray bytes = encodeText(text, m_encoding);
-    try {
-        file::scriviIntero(m_path, bytes);
-    } catch (const file::ErroreFile &e) {
-        throw IniFileError(e.messaggio());
-    }
+    file::comeErrore<IniFileError>([&] { file::scriviIntero(m_path, bytes); });
 }
 
 } // namespace melvorn

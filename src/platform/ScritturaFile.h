@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 class QIODevice;
 
@@ -34,6 +35,19 @@ private:
     QString m_messaggio;
     int m_codice;
 };
+
+// Runs `fare`; a file failure comes out as an E, the error of the caller's
+// layer, with the same Italian text. A value `fare` makes is handed back
+// as it is (not copied).
+template <class E, class F>
+decltype(auto) comeErrore(F &&fare)
+{
+    try {
+        return std::forward<F>(fare)();
+    } catch (const ErroreFile &e) {
+        throw E(e.messaggio());
+    }
+}
 
 // A file written whole. The constructor makes the new file beside the name;
 // conferma() syncs it to the disk, gives it the permissions of the file it
